@@ -1,0 +1,54 @@
+#include "board/board.h"
+
+#include "board/keys.h"
+#include "search/ttable.h"
+
+BoardSquare board[SQUARE_COUNT];
+int side;
+int xside;
+int castle;
+int ep;
+int fifty;
+int ply;
+int hply;
+uint64_t board_key;
+
+ScoredMove move_list[MOVE_LIST_SIZE];
+int ply_first[MAX_PLY];
+int ply_end[MAX_PLY];
+int history_table[HISTORY_SIZE];
+
+const char piece_char[8] = ".PNBRQK";
+
+static const int8_t back_rank[8] = {ROOK, KNIGHT, BISHOP, QUEEN, KING, BISHOP, KNIGHT, ROOK};
+
+void InitBoard() {
+  for (int s = 0; s < SQUARE_COUNT; ++s) {
+    int rank = RankOf(s);
+    int file = FileOf(s);
+    board[s].piece = EMPTY;
+    board[s].color = (rank <= 1) ? WHITE : (rank >= 6) ? BLACK : NO_COLOR;
+    if (rank == 1 || rank == 6) board[s].piece = PAWN;
+    if (rank == 0 || rank == 7) board[s].piece = back_rank[file];
+  }
+}
+
+void NewGame(int clear_table) {
+  InitBoard();
+  if (clear_table == 1) ClearTable();
+  side = WHITE;
+  xside = BLACK;
+  ply = 0;
+  hply = 0;
+  fifty = 0;
+  castle = CASTLE_ALL;
+  ep = NO_EP;
+  board_key = ComputeKey();
+}
+
+void ClearBoard() {
+  for (int s = 0; s < SQUARE_COUNT; ++s) {
+    board[s].piece = EMPTY;
+    board[s].color = NO_COLOR;
+  }
+}

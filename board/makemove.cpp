@@ -1,0 +1,189 @@
+#include "board/makemove.h"
+
+#include <cassert>
+#include <cstdio>
+#include <cstdlib>
+
+#include "board/attack.h"
+#include "board/board.h"
+#include "board/keys.h"
+
+UndoEntry undo_stack[UNDO_STACK_SIZE];
+int history_floor;
+
+static const int castle_mask[SQUARE_COUNT] = {
+    13, 15, 15, 15, 12, 15, 15, 14,  //
+    15, 15, 15, 15, 15, 15, 15, 15,  //
+    15, 15, 15, 15, 15, 15, 15, 15,  //
+    15, 15, 15, 15, 15, 15, 15, 15,  //
+    15, 15, 15, 15, 15, 15, 15, 15,  //
+    15, 15, 15, 15, 15, 15, 15, 15,  //
+    15, 15, 15, 15, 15, 15, 15, 15,  //
+    7,  15, 15, 15, 3,  15, 15, 11,
+};
+
+struct CastleSquares {
+  int king_from;
+  int rook_from;
+  int rook_to;
+  int must_be_empty[3];  // -1 ends the list
+  int must_be_safe[2];   // the square crossed and the square reached
+};
+
+// Indexed by the king's destination: g1, c1, g8, c8.
+static inline const CastleSquares* CastleFor(int to) {
+  static const CastleSquares g1 = {4, 7, 5, {5, 6, -1}, {5, 6}};
+  static const CastleSquares c1 = {4, 0, 3, {1, 2, 3}, {3, 2}};
+  static const CastleSquares g8 = {60, 63, 61, {61, 62, -1}, {61, 62}};
+  static const CastleSquares c8 = {60, 56, 59, {57, 58, 59}, {59, 58}};
+  switch (to) {
+    case 6: return &g1;
+    case 2: return &c1;
+    case 62: return &g8;
+    case 58: return &c8;
+    default: return nullptr;
+  }
+}
+
+static inline uint64_t PieceKey(int square) {
+  return zobrist.piece[board[square].piece][board[square].color][square];
+}
+
+static inline int FindKing(int color) {
+  for (int s = 0; s < SQUARE_COUNT; ++s)
+    if (board[s].piece == KING && board[s].color == color) return s;
+  return -1;
+}
+
+static inline void SetEmpty(int square) {
+  board[square].piece = EMPTY;
+  board[square].color = NO_COLOR;
+}
+
+// The castling tests, and the rook's move when they pass. Rights are kept
+// from the flags alone, so a set-up position can claim a right whose king or
+// rook is not at home: such a castle is refused like a forbidden one.
+static int MakeCastleRookMove(const CastleSquares* c, uint64_t* key) {
+  if (c == nullptr) return 0;
+  if (board[c->king_from].piece != KING || board[c->king_from].color != side) return 0;
+  if (board[c->rook_from].piece != ROOK || board[c->rook_from].color != side) return 0;
+  int king = FindKing(side);
+  if (king >= 0 && SquareAttacked(king, xside)) return 0;
+  for (int i = 0; i < 3 && c->must_be_empty[i] >= 0; ++i)
+    if (board[c->must_be_empty[i]].color != NO_COLOR) return 0;
+  for (int i = 0; i < 2; ++i)
+    if (SquareAttacked(c->must_be_safe[i], xside)) return 0;
+  board[c->rook_to] = board[c->rook_from];
+  *key ^= PieceKey(c->rook_to);
+  *key ^= PieceKey(c->rook_from);
+  SetEmpty(c->rook_from);
+  return 1;
+}
+
+// Puts the board back as it was before `move`, whose undo record holds
+// `captured`; `mover` is the colour that made the move.
+static void RestoreBoard(Move move, int captured, int mover, int old_ep) {
+  int from = move.from;
+  int to = move.to;
+  int other = mover ^ 1;
+  board[from].color = static_cast<int8_t>(mover);
+  board[from].piece = (move.bits & MOVE_PROMOTION) ? static_cast<int8_t>(PAWN) : board[to].piece;
+  if (move.bits & MOVE_CAPTURE) {
+    board[to].piece = static_cast<int8_t>(captured);
+    board[to].color = static_cast<int8_t>(other);
+  } else {
+    SetEmpty(to);
+  }
+  if (move.bits & MOVE_CASTLE) {
+    const CastleSquares* c = CastleFor(to);
+    board[c->rook_from].piece = ROOK;
+    board[c->rook_from].color = static_cast<int8_t>(mover);
+    SetEmpty(c->rook_to);
+  }
+  if (move.bits & MOVE_EN_PASSANT) {
+    SetEmpty(old_ep);
+    int victim = old_ep + (mover == WHITE ? -8 : 8);
+    board[victim].piece = PAWN;
+    board[victim].color = static_cast<int8_t>(other);
+  }
+}
+
+int MakeMove(Move move) {
+  // A game longer than the undo stack cannot go on: refusing the move keeps
+  // every record inside the stack.
+  if (hply < 0 || hply >= UNDO_STACK_SIZE) return 0;
+  uint64_t key = board_key;
+  int from = move.from;
+  int to = move.to;
+  int bits = move.bits;
+
+  if ((bits & MOVE_CASTLE) && !MakeCastleRookMove(CastleFor(to), &key)) return 0;
+
+  UndoEntry& undo = undo_stack[hply];
+  undo.move = move;
+  undo.captured = board[to].piece;
+  undo.castle = castle;
+  undo.ep = ep;
+  undo.fifty = fifty;
+  undo.key = board_key;
+
+  int new_ep = NO_EP;
+  if (bits & MOVE_DOUBLE_STEP) new_ep = side == WHITE ? to - 8 : to + 8;
+  if (new_ep != ep) key ^= zobrist.ep[ep] ^ zobrist.ep[new_ep];
+
+  int new_castle = castle & castle_mask[from] & castle_mask[to];
+  if (new_castle != castle) key ^= zobrist.castle[castle] ^ zobrist.castle[new_castle];
+
+  int new_fifty = (bits & (MOVE_CAPTURE | MOVE_PAWN)) ? 0 : fifty + 1;
+
+  if ((bits & MOVE_CAPTURE) && !(bits & MOVE_EN_PASSANT)) key ^= PieceKey(to);
+
+  key ^= PieceKey(from);
+  board[to] = board[from];
+  SetEmpty(from);
+  if (bits & MOVE_PROMOTION) board[to].piece = static_cast<int8_t>(move.promote);
+  key ^= PieceKey(to);
+
+  if (bits & MOVE_EN_PASSANT) {
+    int victim = side == WHITE ? to - 8 : to + 8;
+    key ^= PieceKey(victim);
+    SetEmpty(victim);
+  }
+  key ^= zobrist.side;
+
+  int king = FindKing(side);
+  if (king >= 0 && SquareAttacked(king, xside)) {
+    RestoreBoard(move, undo.captured, side, ep);
+    return 0;
+  }
+
+  side ^= 1;
+  xside ^= 1;
+  fifty = new_fifty;
+  castle = new_castle;
+  ep = new_ep;
+  ++hply;
+  ++ply;
+
+  board_key = ComputeKey();
+  if (board_key != key) {
+    std::printf("Assertion failed: board_key == new_key, module board\n");
+    std::fflush(stdout);
+    std::abort();
+  }
+  return 1;
+}
+
+void TakeBack() {
+  if (hply <= 0 || hply <= history_floor) return;
+  --ply;
+  --hply;
+  side ^= 1;
+  xside ^= 1;
+  const UndoEntry& undo = undo_stack[hply];
+  ep = undo.ep;
+  fifty = undo.fifty;
+  castle = undo.castle;
+  board_key = undo.key;
+  RestoreBoard(undo.move, undo.captured, side, ep);
+}

@@ -1,0 +1,26 @@
+// Making and taking back moves on the one position.
+#pragma once
+
+#include <cstdint>
+
+#include "board/defs.h"
+
+struct UndoEntry {
+  Move move;
+  int captured;
+  int castle;
+  int ep;
+  int fifty;
+  uint64_t key;
+};
+
+constexpr int UNDO_STACK_SIZE = 800;
+
+extern UndoEntry undo_stack[UNDO_STACK_SIZE];
+// hply at the moment the position was last set up. Moves before it have no
+// undo record (a loaded FEN or the bench position counts them in hply), so
+// readers of the history stop here.
+extern int history_floor;
+
+int MakeMove(Move move);
+void TakeBack();

@@ -1,0 +1,265 @@
+#include "board/notation.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "board/board.h"
+#include "board/keys.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+
+static constexpr int FEN_READ_LIMIT = 256;
+static constexpr int BENCH_HPLY = 20;
+
+void PositionSetUp() { history_floor = hply; }
+
+const char* MoveToText(Move move) {
+  static char text[6];
+  text[0] = static_cast<char>('a' + (move.from & 7));
+  text[1] = static_cast<char>('1' + ((move.from >> 3) & 7));
+  text[2] = static_cast<char>('a' + (move.to & 7));
+  text[3] = static_cast<char>('1' + ((move.to >> 3) & 7));
+  if (move.bits & MOVE_PROMOTION) {
+    text[4] = static_cast<char>(piece_char[move.promote & 7] + 32);
+    text[5] = 0;
+  } else {
+    text[4] = 0;
+  }
+  return text;
+}
+
+int IsCoordinateText(const char* word) {
+  if (word == nullptr || word[0] == 0) return 0;
+  int letters = 0;
+  int digits = 0;
+  for (const char* p = word; *p; ++p) {
+    char c = *p;
+    if ((c >= 'A' && c <= 'Z') || c == 'x' || c == '=') return 0;
+    if (c >= 'a' && c <= 'z') ++letters;
+    if (c >= '0' && c <= '9') ++digits;
+  }
+  return letters >= 2 && digits == 2;
+}
+
+static inline bool IsFile(char c) { return c >= 'a' && c <= 'h'; }
+static inline bool IsRank(char c) { return c >= '1' && c <= '8'; }
+
+Move MatchMoveText(const char* text) {
+  Move none;
+  none.id = 0;
+  ply = 0;
+  GenerateMoves();
+  // Text shorter than four characters, or naming squares off the board,
+  // names no generated move.
+  if (std::strlen(text) < 4 || !IsFile(text[0]) || !IsRank(text[1]) || !IsFile(text[2]) ||
+      !IsRank(text[3]))
+    return none;
+  int from = (text[0] - 'a') + 8 * (text[1] - '1');
+  int to = (text[2] - 'a') + 8 * (text[3] - '1');
+  for (int i = 0; i < ply_end[0]; ++i) {
+    Move m = move_list[i].move;
+    if (m.from != from || m.to != to) continue;
+    if (m.bits & MOVE_PROMOTION) {
+      // The four promotions follow in the order knight, bishop, rook, queen.
+      switch (text[4]) {
+        case 'n': return move_list[i].move;
+        case 'b': return move_list[i + 1].move;
+        case 'r': return move_list[i + 2].move;
+        default: return move_list[i + 3].move;
+      }
+    }
+    return m;
+  }
+  return none;
+}
+
+void PrintBoard() {
+  std::printf("\n\n");
+  for (int rank = 7; rank >= 0; --rank) {
+    std::printf("\t%d  ", rank + 1);
+    for (int file = 0; file < 8; ++file) {
+      const BoardSquare& sq = board[file + 8 * rank];
+      char c = piece_char[sq.piece & 7];
+      if (sq.color == BLACK) c = static_cast<char>(c + 32);
+      std::printf("%c ", c);
+    }
+    std::printf("\n");
+  }
+  std::printf("\n\t   a b c d e f g h\n");
+  std::printf("\n\n");
+}
+
+void PrintMoveList(int legal_only) {
+  ply = 0;
+  std::printf("\nPossible Moves:\n");
+  int count = 0;
+  for (int i = ply_first[0]; i < ply_end[0]; ++i) {
+    Move m = move_list[i].move;
+    if (legal_only == 1) {
+      if (!MakeMove(m)) continue;
+      TakeBack();
+    }
+    std::printf("%s ", MoveToText(m));
+    ++count;
+  }
+  std::printf("\nTotal Moves: %i\n\n", count);
+}
+
+static int PieceFromLetter(char upper) {
+  switch (upper) {
+    case 'P': return PAWN;
+    case 'N': return KNIGHT;
+    case 'B': return BISHOP;
+    case 'R': return ROOK;
+    case 'Q': return QUEEN;
+    case 'K': return KING;
+    default: return EMPTY;
+  }
+}
+
+void PlacePiece(const char* word) {
+  char letter = word[0];
+  int color = WHITE;
+  if (letter >= 'a') {
+    color = BLACK;
+    letter = static_cast<char>(letter - 32);
+  }
+  int piece = PieceFromLetter(letter);
+  // A square off the board has no room for the piece: the word is refused
+  // like a bad letter.
+  if (piece == EMPTY || std::strlen(word) < 4 || !IsFile(word[2]) || !IsRank(word[3])) {
+    std::printf("Invalid syntax\n");
+    return;
+  }
+  int square = (word[2] - 'a') + 8 * (word[3] - '1');
+  board[square].piece = static_cast<int8_t>(piece);
+  board[square].color = static_cast<int8_t>(color);
+  board_key = ComputeKey();
+  PositionSetUp();
+}
+
+// Reads the placement field; characters that would leave the board are
+// passed over rather than written anywhere.
+static const char* ReadPlacement(const char* p) {
+  int rank = 7;
+  int file = 0;
+  for (; *p && *p != ' '; ++p) {
+    char c = *p;
+    if (c == '/') {
+      --rank;
+      file = 0;
+    } else if (c >= '0' && c <= '9') {
+      file += c - '0';
+    } else {
+      if (rank >= 0 && rank <= 7 && file >= 0 && file <= 7) {
+        int square = file + 8 * rank;
+        bool lower = c >= 'a' && c <= 'z';
+        board[square].color = static_cast<int8_t>(lower ? BLACK : WHITE);
+        board[square].piece =
+            static_cast<int8_t>(PieceFromLetter(lower ? static_cast<char>(c - 32) : c));
+      }
+      ++file;
+    }
+  }
+  return p;
+}
+
+// Rights whose king or rook is not at home are dropped: castling with them
+// would move pieces that are not there.
+static void DropImpossibleCastleRights() {
+  auto at = [](int s, int piece, int color) {
+    return board[s].piece == piece && board[s].color == color;
+  };
+  if (!at(4, KING, WHITE)) castle &= ~(CASTLE_WHITE_KING | CASTLE_WHITE_QUEEN);
+  if (!at(7, ROOK, WHITE)) castle &= ~CASTLE_WHITE_KING;
+  if (!at(0, ROOK, WHITE)) castle &= ~CASTLE_WHITE_QUEEN;
+  if (!at(60, KING, BLACK)) castle &= ~(CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN);
+  if (!at(63, ROOK, BLACK)) castle &= ~CASTLE_BLACK_KING;
+  if (!at(56, ROOK, BLACK)) castle &= ~CASTLE_BLACK_QUEEN;
+}
+
+int LoadFEN(const char* filename) {
+  NewGame(1);
+  ClearBoard();
+  std::FILE* f = std::fopen(filename, "r");
+  if (f == nullptr) {
+    board_key = ComputeKey();
+    PositionSetUp();
+    return 0;
+  }
+  char text[FEN_READ_LIMIT + 1];
+  size_t length = std::fread(text, 1, FEN_READ_LIMIT, f);
+  std::fclose(f);
+  text[length] = 0;
+
+  const char* rest = ReadPlacement(text);
+  char side_word[16] = "";
+  char castle_word[16] = "";
+  char ep_word[4] = "";
+  int half_moves = 0;
+  int full_moves = 1;
+  std::sscanf(rest, "%15s %15s %3s %d %d", side_word, castle_word, ep_word, &half_moves,
+              &full_moves);
+
+  if (side_word[0] == 'w' || side_word[0] == 0) {
+    side = WHITE;
+    xside = BLACK;
+  } else {
+    side = BLACK;
+    xside = WHITE;
+  }
+  castle = 0;
+  if (std::strchr(castle_word, 'K')) castle |= CASTLE_WHITE_KING;
+  if (std::strchr(castle_word, 'Q')) castle |= CASTLE_WHITE_QUEEN;
+  if (std::strchr(castle_word, 'k')) castle |= CASTLE_BLACK_KING;
+  if (std::strchr(castle_word, 'q')) castle |= CASTLE_BLACK_QUEEN;
+  DropImpossibleCastleRights();
+  if (ep_word[0] != '-' && IsFile(ep_word[0]) && IsRank(ep_word[1]))
+    ep = (ep_word[0] - 'a') + 8 * (ep_word[1] - '1');
+  // The half-move clock cannot be negative; the move number counts from 1.
+  fifty = half_moves < 0 ? 0 : half_moves;
+  if (full_moves < 1) full_moves = 1;
+  if (full_moves > UNDO_STACK_SIZE) full_moves = UNDO_STACK_SIZE;
+  hply = full_moves - 1;
+  board_key = ComputeKey();
+  PositionSetUp();
+  return 1;
+}
+
+// The benchmark position, in diagram order: entry 0 is a8, entry 63 is h1.
+static const int bench_pieces[SQUARE_COUNT] = {
+    0, 4, 3, 0, 0, 4, 6, 0,  //
+    1, 0, 0, 0, 0, 1, 1, 1,  //
+    0, 1, 0, 5, 1, 0, 2, 0,  //
+    0, 0, 0, 2, 0, 0, 2, 0,  //
+    0, 0, 1, 1, 0, 0, 0, 0,  //
+    0, 0, 1, 0, 0, 0, 1, 0,  //
+    1, 1, 5, 0, 0, 1, 3, 1,  //
+    4, 0, 3, 0, 4, 0, 6, 0,
+};
+static const int bench_colors[SQUARE_COUNT] = {
+    2, 1, 1, 2, 2, 1, 1, 2,  //
+    1, 2, 2, 2, 2, 1, 1, 1,  //
+    2, 1, 2, 1, 1, 2, 1, 2,  //
+    2, 2, 2, 1, 2, 2, 0, 2,  //
+    2, 2, 1, 0, 2, 2, 2, 2,  //
+    2, 2, 0, 2, 2, 2, 0, 2,  //
+    0, 0, 0, 2, 2, 0, 0, 0,  //
+    0, 2, 0, 2, 0, 2, 0, 2,
+};
+
+void LoadBenchPosition() {
+  for (int i = 0; i < SQUARE_COUNT; ++i) {
+    board[i ^ 56].piece = static_cast<int8_t>(bench_pieces[i]);
+    board[i ^ 56].color = static_cast<int8_t>(bench_colors[i]);
+  }
+  side = WHITE;
+  xside = BLACK;
+  castle = 0;
+  ep = NO_EP;
+  fifty = 0;
+  ply = 0;
+  hply = BENCH_HPLY;
+  board_key = ComputeKey();
+  PositionSetUp();
+}

@@ -1,0 +1,123 @@
+#include "book/book.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/board.h"
+#include "board/keys.h"
+#include "frontend/config.h"
+
+const char BOOK_IO_VERSION[] = "3.00";
+const char BOOK_HEADER_FORMAT[] = "[Book IO Version: %s]";
+
+BookEntry* OpeningBook;
+int book_size;
+int book_entries;
+float book_footprint_mb;
+
+static constexpr int BOOK_VERSION_LENGTH = 4;
+
+static void DecodeRecord(const unsigned char* bytes, BookEntry* entry) {
+  uint64_t key = 0;
+  for (int i = 7; i >= 0; --i) key = (key << 8) | bytes[i];
+  uint32_t move = 0;
+  for (int i = 11; i >= 8; --i) move = (move << 8) | bytes[i];
+  entry->key = key;
+  entry->move.id = move;
+  entry->reserved = 0;
+}
+
+int BookEntryCount(const char* name) {
+  if (name == nullptr || name[0] == 0) return 1;
+  std::FILE* f = std::fopen(name, "rb");
+  if (f == nullptr) return 1;
+  std::fseek(f, 0, SEEK_END);
+  long length = std::ftell(f);
+  std::fseek(f, 0, SEEK_SET);
+  std::fclose(f);
+  if (length < 0) return 1;
+  long count = length / BOOK_RECORD_SIZE - 1;
+  // More records than an int counts cannot be held; the allocation is
+  // refused below, as for any size the machine cannot give.
+  if (count > 0x7FFFFFFF) return -1;
+  return static_cast<int>(count);
+}
+
+static void BookAllocationFailed() {
+  std::printf("Opening book memory allocation failed!!!\n");
+  std::fflush(stdout);
+  std::exit(1);
+}
+
+void AllocateBook() {
+  book_size = BookEntryCount(book_filename);
+  book_footprint_mb = static_cast<float>(book_size * 16.0 / 1000000.0);
+  if (book_size < 0) BookAllocationFailed();
+  size_t count = book_size > 0 ? static_cast<size_t>(book_size) : 1;
+  OpeningBook = static_cast<BookEntry*>(std::malloc(count * sizeof(BookEntry)));
+  if (OpeningBook == nullptr) BookAllocationFailed();
+  std::printf("Openning book memory allocated.\n");
+  std::printf("Book size: %d\tBook memory footprint: %.2f MB\n", book_size, book_footprint_mb);
+}
+
+int LoadBook(const char* name) {
+  std::FILE* f = std::fopen(name, "rb");
+  if (f == nullptr) {
+    std::printf("Book file %s not found.\n", name);
+    return 0;
+  }
+  unsigned char header[BOOK_HEADER_SIZE];
+  if (std::fread(header, 1, BOOK_HEADER_SIZE, f) < static_cast<size_t>(BOOK_HEADER_SIZE)) {
+    std::fclose(f);
+    return 0;
+  }
+  if (std::memcmp(header + BOOK_VERSION_OFFSET, BOOK_IO_VERSION, BOOK_VERSION_LENGTH) != 0) {
+    std::fclose(f);
+    std::printf(
+        "Cannot read book file %s. The format is not supported by this version of Varnholt.\n",
+        name);
+    std::printf("Please provide a book with IO version: %s\n\n", BOOK_IO_VERSION);
+    return 0;
+  }
+  board_key = ComputeKey();
+  unsigned char record[BOOK_RECORD_SIZE];
+  int stored = 0;
+  while (stored < book_size &&
+         std::fread(record, 1, BOOK_RECORD_SIZE, f) == static_cast<size_t>(BOOK_RECORD_SIZE)) {
+    DecodeRecord(record, &OpeningBook[stored]);
+    ++stored;
+  }
+  book_entries = stored;
+  std::fclose(f);
+  std::printf("Opening book %s loaded!\n", name);
+  return 1;
+}
+
+Move ChooseBookMove() {
+  Move none;
+  none.id = 0;
+  int n = book_entries;
+  if (n == 0 || OpeningBook == nullptr) return none;
+  int count = 0;
+  for (int i = 0; i < n; ++i) {
+    if (OpeningBook[i].key == board_key) ++count;
+    if (OpeningBook[i].key == 0) break;
+  }
+  if (count == 0) return none;
+  int k = NextRandom() % count;
+  std::printf("Choosing move %i from %i possible moves in book.\n", k + 1, count);
+  for (int i = 0; i < n; ++i) {
+    if (OpeningBook[i].key != board_key) continue;
+    if (k == 0) return OpeningBook[i].move;
+    --k;
+  }
+  return none;
+}
+
+void FreeBook() {
+  std::free(OpeningBook);
+  OpeningBook = nullptr;
+  book_entries = 0;
+  std::printf("Book memory freed.\n");
+}

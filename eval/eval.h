@@ -1,0 +1,17 @@
+// Static evaluation from the side to move's point of view, pawn = 80.
+#pragma once
+
+constexpr int ENDGAME_MATERIAL = 1200;
+constexpr int NO_PAWN_RANK = -16843010;  // 0xFEFEFEFE: never within one of a real rank
+constexpr int PAWN_FILES = 10;           // files a..h at 1..8, empty sentinels at 0 and 9
+
+extern int material[2];
+extern int endgame;
+extern int pawn_count[2];
+extern int pawns_on_file[2][PAWN_FILES];
+extern int pawn_rank[2][PAWN_FILES];
+
+int Evaluate();
+void ScanPawns();
+int PawnStructure(int color);
+int KingSafety(int color);

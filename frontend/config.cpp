@@ -1,0 +1,111 @@
+#include "frontend/config.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/board.h"
+#include "board/keys.h"
+#include "book/book.h"
+#include "search/clock.h"
+#include "search/ttable.h"
+
+const char INI_FILENAME[] = "varnholt_5_00.ini";
+const char VERSION_TEXT[] = "5.03 JA";
+const char BUILD_DATE_TEXT[] = "October 07, 2010";
+const char DEFAULT_BOOK_FILENAME[] = "iccf10k.vbk";
+
+char book_filename[BOOK_FILENAME_SIZE];
+const char ini_keys[INI_KEY_COUNT][40] = {"TRANSPOSITION_TABLE_MEMORY_MB", "OPENING_BOOK_FILENAME"};
+
+enum IniKeyIndex { KEY_TT_MB = 0, KEY_BOOK_FILENAME = 1 };
+
+void PrintBanner() {
+  std::printf("\n");
+  std::printf("VARNHOLT\n");
+  std::printf("------------\n");
+  std::printf("Version %s\n", VERSION_TEXT);
+  std::printf("%s Build\n", BUILD_DATE_TEXT);
+  std::printf("A classical chess engine for the console and xboard.\n");
+  std::printf("Alpha-beta search, capture search, transposition table.\n");
+  std::printf("Opening book compiled from PGN games;\n  plays at the console or under a chess GUI.\n");
+  std::printf("\nType help for commands\n");
+  std::printf("\n");
+}
+
+int FindIniKey(const char* word) {
+  for (int i = 0; i < INI_KEY_COUNT; ++i)
+    if (std::strcmp(word, ini_keys[i]) == 0) return i;
+  return -1;
+}
+
+// The leading decimal integer of a word, 0 when there is none; numbers past
+// the range of an int are held at its ends rather than wrapped.
+static int LeadingInt(const char* word) {
+  long value = std::strtol(word, nullptr, 10);
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+void SetIniKey(const char* key, const char* value, int use_default) {
+  switch (FindIniKey(key)) {
+    case KEY_TT_MB:
+      tt_size_mb = use_default ? TT_DEFAULT_MB : LeadingInt(value);
+      break;
+    case KEY_BOOK_FILENAME:
+      // Names longer than the buffer are cut to its 39 characters.
+      std::snprintf(book_filename, sizeof book_filename, "%s",
+                    use_default ? DEFAULT_BOOK_FILENAME : value);
+      break;
+    default:
+      break;
+  }
+}
+
+void ReadIniFile(const char* name) {
+  int found[INI_KEY_COUNT] = {0, 0};
+  std::FILE* f = std::fopen(name, "r");
+  if (f == nullptr) {
+    std::printf("No %s file found - setting INI keys to default values.\n", name);
+    for (int i = 0; i < INI_KEY_COUNT; ++i) SetIniKey(ini_keys[i], "", 1);
+    return;
+  }
+  std::printf("%s found. Loading engine attributes.\n", name);
+  char key[INI_KEY_BUFFER];
+  char value[INI_VALUE_BUFFER];
+  int c;
+  while ((c = std::fgetc(f)) != EOF) {
+    if (c != '#') continue;
+    key[0] = 0;
+    value[0] = 0;
+    // Longer words are cut at the buffer's size; the rest of such a word is
+    // then skipped as free text.
+    if (std::fscanf(f, "%43s %255s", key, value) < 1) continue;
+    int index = FindIniKey(key);
+    if (index < 0) continue;
+    SetIniKey(key, value, 0);
+    found[index] = 1;
+  }
+  for (int i = 0; i < INI_KEY_COUNT; ++i)
+    if (!found[i]) SetIniKey(ini_keys[i], "", 1);
+  std::fclose(f);
+}
+
+void Startup() {
+  ReadIniFile(INI_FILENAME);
+  std::atexit(FreeTable);
+  std::atexit(FreeBook);
+  AllocateTable();
+  AllocateBook();
+  side = WHITE;
+  xside = BLACK;
+  ep = NO_EP;
+  castle = CASTLE_ALL;
+  InitMoveTables();
+  InitZobrist();
+  NewGame(1);
+  LoadBook(book_filename);
+  SeedRandom(TickCountMs());
+}

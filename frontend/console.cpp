@@ -1,0 +1,201 @@
+#include "frontend/console.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/attack.h"
+#include "board/board.h"
+#include "board/keys.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "board/perft.h"
+#include "board/san.h"
+#include "eval/eval.h"
+#include "frontend/xboard.h"
+#include "search/driver.h"
+#include "search/search.h"
+#include "search/ttable.h"
+
+int computer_side = NO_COLOR;
+
+int ReadWord(char* buffer, int size) {
+  int c;
+  do {
+    c = std::getchar();
+  } while (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f');
+  if (c == EOF) {
+    buffer[0] = 0;
+    return 0;
+  }
+  int length = 0;
+  while (c != EOF && c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') {
+    if (length < size - 1) buffer[length++] = static_cast<char>(c);
+    c = std::getchar();
+  }
+  buffer[length] = 0;
+  return 1;
+}
+
+static void PrintHelp() {
+  std::printf("\nVARNHOLT HELP\n");
+  std::printf("-----------------\n");
+  std::printf("Note: this is only a partial list. See source for advanced options.\n\n");
+  std::printf("Command\t\t\t\tFunction\n");
+  std::printf("new\t\t\t\tStart new game\n");
+  std::printf("d\t\t\t\tDisplay board\n");
+  std::printf("on\\off\t\t\t\tToggle computer player\n");
+  std::printf("clear\t\t\t\tClears board\n");
+  std::printf("nocastle\t\t\tVoids castle permissions\n");
+  std::printf("undo\t\t\t\tTakes back last move\n");
+  std::printf("bench\t\t\t\tLoads benchmark position\n");
+  std::printf("load             \t\tLoads a FEN position\n");
+  std::printf("exit\t\t\t\tQuits program\n");
+  std::printf("\n");
+  std::printf("Moves are entered in co-ordinant notation\n\n");
+  std::printf("Example Move\t\t\tEffect\n");
+  std::printf("d2d4\t\t\t\tMove piece at d2 to d4\n");
+  std::printf("e1g1\t\t\t\tKingside castle for white\n");
+  std::printf("e7e8r\t\t\t\tPawn promote to rook\n");
+  std::printf("P@d4\t\t\t\tPuts a white pawn at d4\n\n");
+}
+
+static void LoadCommand() {
+  char name[CONSOLE_WORD_SIZE];
+  std::printf("FEN position file: ");
+  ReadWord(name, sizeof name);
+  if (!LoadFEN(name)) std::printf("\n\nFile Error!\n\n");
+}
+
+static void PerftCommand() {
+  char word[CONSOLE_WORD_SIZE];
+  ReadWord(word, sizeof word);
+  PerftRoot(std::atoi(word));
+}
+
+void EnterMove(char* word) {
+  if (!IsCoordinateText(word)) {
+    char text[COORDINATE_TEXT_SIZE];
+    SanToCoordinate(word, text);
+    std::memcpy(word, text, COORDINATE_TEXT_SIZE);
+  }
+  Move move = MatchMoveText(word);
+  if (move.id == 0) {
+    std::printf("Illegal Move\n");
+    return;
+  }
+  if (!MakeMove(move)) {
+    std::printf("That move would leave your king in check!\n");
+    return;
+  }
+  ply = 0;
+  if (CheckGameEnd()) {
+    NewGame(1);
+    computer_side = NO_COLOR;
+  }
+}
+
+void ComputerTurn() {
+  if (CheckGameEnd()) {
+    NewGame(1);
+    computer_side = NO_COLOR;
+    return;
+  }
+  SearchBestMove(OUTPUT_CONSOLE);
+  Move best = pv[0][0];
+  if (best.id == 0) {
+    std::printf("(no legal moves)\n");
+    computer_side = NO_COLOR;
+    return;
+  }
+  std::printf("Computer's move: %s\n", MoveToText(best));
+  MakeMove(best);
+  ply = 0;
+  if (CheckGameEnd()) {
+    NewGame(1);
+    computer_side = NO_COLOR;
+  }
+}
+
+static bool Is(const char* word, const char* command) { return std::strcmp(word, command) == 0; }
+
+// Runs one console word; returns 0 when the word ends the program.
+static int RunCommand(char* word) {
+  if (Is(word, "on")) {
+    computer_side = side;
+  } else if (Is(word, "off")) {
+    computer_side = NO_COLOR;
+  } else if (Is(word, "zobrist")) {
+    std::printf("\nZobrist key: %llu\n", static_cast<unsigned long long>(ComputeKey()));
+  } else if (Is(word, "ttstats")) {
+    PrintTableStats();
+  } else if (Is(word, "clearstats")) {
+    ClearTableStats();
+  } else if (Is(word, "cleartable")) {
+    ClearTable();
+  } else if (Is(word, "cross")) {
+    PrintTableOccupancy();
+  } else if (std::strncmp(word, "load", 4) == 0) {
+    LoadCommand();
+  } else if (Is(word, "exit")) {
+    return 0;
+  } else if (Is(word, "d")) {
+    PrintBoard();
+  } else if (Is(word, "bench")) {
+    LoadBenchPosition();
+  } else if (Is(word, "new")) {
+    NewGame(1);
+  } else if (Is(word, "eval")) {
+    std::printf("Assessment: %i\n", Evaluate());
+  } else if (Is(word, "pawneval")) {
+    ScanPawns();
+    std::printf("Pawn structure assessment: %i\n", PawnStructure(side));
+  } else if (Is(word, "safe")) {
+    std::printf("King safety assessment: %i\n", KingSafety(side));
+  } else if (Is(word, "movegen")) {
+    GenerateMoves();
+    PrintMoveList(0);
+  } else if (Is(word, "legalgen")) {
+    GenerateMoves();
+    PrintMoveList(1);
+  } else if (Is(word, "clear")) {
+    NewGame(1);
+    ClearBoard();
+    board_key = ComputeKey();
+    PositionSetUp();
+  } else if (Is(word, "nocastle")) {
+    castle = 0;
+    board_key = ComputeKey();
+    PositionSetUp();
+  } else if (Is(word, "xboard")) {
+    XboardLoop();
+  } else if (std::strchr(word, '@') != nullptr) {
+    PlacePiece(word);
+  } else if (Is(word, "undo")) {
+    TakeBack();
+    ply = 0;
+  } else if (Is(word, "perft")) {
+    PerftCommand();
+  } else if (Is(word, "help")) {
+    PrintHelp();
+  } else {
+    EnterMove(word);
+  }
+  return 1;
+}
+
+void ConsoleLoop() {
+  char word[CONSOLE_WORD_SIZE];
+  for (;;) {
+    if (side == computer_side) {
+      ComputerTurn();
+      continue;
+    }
+    std::printf("Varnholt> ");
+    std::fflush(stdout);
+    // The end of the input ends the program as "exit" does.
+    if (!ReadWord(word, sizeof word)) return;
+    if (!RunCommand(word)) return;
+  }
+}

@@ -1,0 +1,10 @@
+// Clock readings in milliseconds, as unsigned 32-bit values that wrap; always
+// compare them by their modulo-2^32 difference.
+#pragma once
+
+#include <cstdint>
+
+// Wall-clock time of day with milliseconds (the search's timing).
+uint32_t CurrentTimeMs();
+// A monotonic tick counter (seeding, the book compiler's timing).
+uint32_t TickCountMs();

@@ -1,0 +1,113 @@
+#include "transcript.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+std::string TestDataPath(const std::string& name) { return std::string(VARNHOLT_TEST_DATA) + "/" + name; }
+
+static fs::path FreshFolder() {
+  static int counter = 0;
+  fs::path dir = fs::temp_directory_path() /
+                 ("varnholt-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+RunResult RunProgram(const std::string& input, const Fixture& files, int seconds) {
+  fs::path dir = FreshFolder();
+  for (const auto& [name, contents] : files) {
+    std::ofstream out(dir / name, std::ios::binary);
+    out << contents;
+  }
+  fs::path in_path = dir / ".stdin";
+  fs::path out_path = dir / ".stdout";
+  {
+    std::ofstream in(in_path, std::ios::binary);
+    in << input;
+  }
+  RunResult result;
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    FILE* in = freopen(in_path.c_str(), "rb", stdin);
+    FILE* out = freopen(out_path.c_str(), "wb", stdout);
+    if (in == nullptr || out == nullptr) _exit(127);
+    execl(VARNHOLT_BINARY, "varnholt", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  int status = 0;
+  for (;;) {
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      status = -1;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (status != -1 && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  result.output = ReadFile(out_path);
+  fs::remove_all(dir);
+  return result;
+}
+
+std::string MaskVolatile(const std::string& text) {
+  struct Rule {
+    std::regex pattern;
+    const char* replacement;
+  };
+  static const std::vector<Rule> rules = {
+      {std::regex(R"(Book [ 0-9.e+-]{4,})"), "Book <time>"},
+      // console iteration line: depth, time column, counts, score
+      {std::regex(R"(^([ 0-9]{2})  [ 0-9.e+-]{5}(\s+-?\d+\s+-?\d+\s+-?\d+\s+-?\d+  ))",
+                  std::regex::multiline),
+       "$1  <tim>$2"},
+      {std::regex(R"(Execution time: \S+ seconds, -?\d+ nodes per second)"),
+       "Execution time: <time> seconds, <speed> nodes per second"},
+      {std::regex(R"(Time: [0-9.]+ s, [0-9.]+ nodes/s)"), "Time: <time> s, <speed> nodes/s"},
+      {std::regex(R"(Successfully parsed (\d+) games in \S+ seconds\.)"),
+       "Successfully parsed $1 games in <time> seconds."},
+      {std::regex(R"(Choosing move \d+ from)"), "Choosing move <k> from"},
+      // xboard thinking line: depth score centiseconds nodes
+      {std::regex(R"(^(\d+ -?\d+) \d+ (\d+))", std::regex::multiline), "$1 <cs> $2"},
+  };
+  std::string out = text;
+  for (const auto& rule : rules) out = std::regex_replace(out, rule.pattern, rule.replacement);
+  return out;
+}
+
+void ExpectGolden(const std::string& name, const std::string& output) {
+  std::string path = std::string(VARNHOLT_SOURCE_DIR) + "/tests/golden/" + name + ".out";
+  std::string masked = MaskVolatile(output);
+  const char* update = std::getenv("UPDATE_GOLDEN");
+  if (update != nullptr && std::string(update) == "1") {
+    std::ofstream out(path, std::ios::binary);
+    out << masked;
+    return;
+  }
+  ASSERT_TRUE(fs::exists(path)) << "missing golden transcript " << path;
+  EXPECT_EQ(ReadFile(path), masked) << "transcript " << name << " differs";
+}

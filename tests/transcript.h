@@ -1,0 +1,30 @@
+// Running the real program with scripted standard input, and comparing its
+// whole standard output with golden transcripts.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+struct RunResult {
+  std::string output;  // standard output, whole
+  int exit_code = -1;
+};
+
+using Fixture = std::vector<std::pair<std::string, std::string>>;  // file name, contents
+
+// Runs build's varnholt in a fresh empty folder holding only `files`, with
+// `input` as standard input. `seconds` bounds the run (the process is killed
+// after it, and exit_code is then -1).
+RunResult RunProgram(const std::string& input, const Fixture& files = {}, int seconds = 120);
+
+// Replaces what depends on the clock or on the random generator with fixed
+// marks: search and perft times, speeds, the book's random pick.
+std::string MaskVolatile(const std::string& text);
+
+// Compares masked output with tests/golden/<name>.out. With the environment
+// variable UPDATE_GOLDEN=1 the file is written instead (review the diff).
+void ExpectGolden(const std::string& name, const std::string& output);
+
+std::string ReadFile(const std::string& path);
+std::string TestDataPath(const std::string& name);
