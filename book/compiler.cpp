@@ -220,11 +220,13 @@ int CompileBook(const char* input_name, const char* output_name, int ply_limit) 
   WriteHeader(out);
   int games = CompileGames(in, out, ply_limit < LONGEST_REPLAY ? ply_limit : LONGEST_REPLAY);
   compiled_input = nullptr;
+  // Input that could not be read to its end (a read error, a folder given
+  // for a file) or a book that could not be written whole (a full disk) is
+  // no success.
+  int complete = !std::ferror(in) && !std::ferror(out);
   std::fclose(in);
-  // A book that could not be written whole (a full disk) is no success.
-  int written = !std::ferror(out);
-  if (std::fclose(out) != 0) written = 0;
-  if (!written) return 0;
+  if (std::fclose(out) != 0) complete = 0;
+  if (!complete) return 0;
   double elapsed = static_cast<uint32_t>(TickCountMs() - start) / 1000.0;
   std::printf("Successfully parsed %i games in %.4g seconds.\n", games, elapsed);
   std::printf("Book IO Version: %s\n\n", BOOK_IO_VERSION);

@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -156,13 +155,18 @@ TEST(ShippedBook, RunPlaysBookMovesForBothSides) {
               std::string::npos)
         << r.output;
     EXPECT_NE(r.output.find("Opening book varnholt.vbk loaded!"), std::string::npos) << r.output;
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(r.output, m, std::regex(R"(Choosing move (\d+) from (\d+) possible moves in book\.)")))
-        << r.output;
-    EXPECT_EQ(std::stoul(m[2]), choices.size());
-    EXPECT_GE(std::stoi(m[1]), 1);
-    EXPECT_LE(std::stoul(m[1]), choices.size());
-    ASSERT_TRUE(std::regex_search(r.output, m, std::regex(R"(Computer's move: (\S+))"))) << r.output;
-    EXPECT_GT(choices.count(m[1]), 0u) << "not a book move: " << m[1];
+    int k = 0;
+    int count = 0;
+    size_t at = r.output.find("Choosing move ");
+    ASSERT_NE(at, std::string::npos) << r.output;
+    ASSERT_EQ(std::sscanf(r.output.c_str() + at, "Choosing move %d from %d possible moves in book.", &k, &count), 2);
+    EXPECT_EQ(static_cast<size_t>(count), choices.size());
+    EXPECT_GE(k, 1);
+    EXPECT_LE(k, count);
+    at = r.output.find("Computer's move: ");
+    ASSERT_NE(at, std::string::npos) << r.output;
+    char played[8] = {};
+    ASSERT_EQ(std::sscanf(r.output.c_str() + at, "Computer's move: %7s", played), 1);
+    EXPECT_GT(choices.count(played), 0u) << "not a book move: " << played;
   }
 }

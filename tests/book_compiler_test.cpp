@@ -271,6 +271,8 @@ TEST(Compiler, FilesThatCannotBeUsedFailTheCompilation) {
   EXPECT_EQ(CompileBook((dir / "missing.pgn").c_str(), book.c_str(), 10), 0);
   EXPECT_FALSE(fs::exists(book)) << "no book is written without input";
   EXPECT_EQ(CompileBook(pgn.c_str(), missing_folder.c_str(), 10), 0);
+  // A folder opens like a file but cannot be read.
+  EXPECT_EQ(CompileBook(dir.c_str(), book.c_str(), 10), 0);
   // A device that refuses every write: the book is not whole, so no success.
   if (fs::exists("/dev/full")) {
     EXPECT_EQ(CompileBook(pgn.c_str(), "/dev/full", 10), 0);
