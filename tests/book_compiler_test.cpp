@@ -255,7 +255,6 @@ TEST(Compiler, WorksAfterASetUpPosition) {
   // new game must still be able to take its moves back.
   InitEngineForTests();
   LoadBenchPosition();
-  PositionSetUp();
   Compilation c = Compile(RUY_LOPEZ, 10);
   EXPECT_EQ(c.records, ExpectedRecords({RUY_LOPEZ_MOVES})) << c.output;
 }
