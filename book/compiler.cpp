@@ -2,7 +2,6 @@
 
 #include <climits>
 #include <cstdint>
-#include <cstring>
 
 #include "board/attack.h"
 #include "board/board.h"
