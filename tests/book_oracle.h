@@ -84,10 +84,7 @@ inline bool ConverterTakesPinnedPiece(const std::string& text) {
   if (piece == PAWN || piece == KING) return false;
   for (int s = 0; s < m.from; ++s) {
     if (board[s].piece != piece || board[s].color != side || !CanReach(s, m.to)) continue;
-    Move other = MakeMoveId(s, m.to, 0, 0);
-    char other_text[8];
-    std::snprintf(other_text, sizeof other_text, "%s", MoveToText(other));
-    Move generated = MatchMoveText(other_text);
+    Move generated = MatchMoveText(MoveToText(MakeMoveId(s, m.to, 0, 0)));
     if (generated.id != 0 && !IsLegalMove(generated)) return true;
   }
   return false;
