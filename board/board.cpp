@@ -1,6 +1,7 @@
 #include "board/board.h"
 
 #include "board/keys.h"
+#include "board/makemove.h"
 #include "search/ttable.h"
 
 BoardSquare board[SQUARE_COUNT];
@@ -40,6 +41,9 @@ void NewGame(int clear_table) {
   xside = BLACK;
   ply = 0;
   hply = 0;
+  // A new game has every move since its start on the undo stack, whatever
+  // position was set up before it.
+  history_floor = 0;
   fifty = 0;
   castle = CASTLE_ALL;
   ep = NO_EP;
