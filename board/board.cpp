@@ -1,6 +1,7 @@
 #include "board/board.h"
 
 #include "board/keys.h"
+#include "board/makemove.h"
 #include "search/ttable.h"
 
 BoardSquare board[SQUARE_COUNT];
@@ -40,6 +41,10 @@ void NewGame(int clear_table) {
   xside = BLACK;
   ply = 0;
   hply = 0;
+  // A new game has every record of its own from the first move on; a floor
+  // left by an earlier set-up would stop take-backs, and with them the
+  // legality tests that make and take back moves.
+  history_floor = 0;
   fifty = 0;
   castle = CASTLE_ALL;
   ep = NO_EP;
