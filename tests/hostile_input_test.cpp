@@ -86,7 +86,8 @@ TEST(HostileInput, FenFiles) {
       "load\nlate.fen\ncross\ne2e4\nundo\nundo\nundo\nd\n"
       "load\nrights.fen\nzobrist\nmovegen\ne1g1\nO-O-O\ne1f2\nO-O-O\nd\nzobrist\n"
       "load\nletters.fen\nd\nlegalgen\ne1d1\nd8e8\nzobrist\n"
-      "load\nbadep.fen\nzobrist\nlegalgen\nexit\n",
+      "load\nbadep.fen\nzobrist\nlegalgen\n"
+      "load\nclock.fen\ne1d1\nexit\n",
       {{"long.fen", initial + std::string(300, ' ') + "b KQkq - 0 1\n"},
        {"offboard.fen",
         "rnbqkbnrqqqq/pppppppp99/8/8/8/8/PPPPPPPP/RNBQKBNR/QQQQQQQQ/KKKKKKKK w KQkq - 0 1\n"},
@@ -95,7 +96,8 @@ TEST(HostileInput, FenFiles) {
        {"late.fen", initial + " w KQkq - 0 99999\n"},
        {"rights.fen", "r3k3/8/8/8/8/8/8/4K1NR w KQkq - 0 1\n"},
        {"letters.fen", "3kZ3/8/8/8/8/8/8/4K3 w - - 0 1\n"},
-       {"badep.fen", "4k3/8/8/3pP3/8/8/8/4K3 w - d9 0 1\n"}});
+       {"badep.fen", "4k3/8/8/3pP3/8/8/8/4K3 w - d9 0 1\n"},
+       {"clock.fen", "4k3/8/8/8/8/8/8/4K3 w - - 2147483647 1\n"}});
 }
 
 // Set-ups whose rights do not match the board, followed by castle attempts

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -219,6 +222,20 @@ TEST(MakeMove, MovesIntoCheckAreRefusedWithoutAnyChange) {
     EXPECT_TRUE(before == TakeSnapshot()) << c.fen;
     EXPECT_EQ(ply, 0);
   }
+}
+
+// The key kept move by move is checked against the key computed from the
+// board: a mismatch (here a key spoiled by hand) stops the program.
+TEST(MakeMove, KeyCheckStopsOnAMismatch) {
+  InitEngineForTests();
+  Move m = Find("e2e4");
+  board_key ^= 1;
+  EXPECT_EXIT(
+      {
+        std::printf("%d", MakeMove(m));
+        std::exit(0);
+      },
+      testing::KilledBySignal(SIGABRT), "");
 }
 
 TEST(MakeMove, FiftyMoveClock) {

@@ -23,6 +23,8 @@ struct PerftCase {
   int quick_depth;                         // deepest depth run in every build
 };
 
+void PrintTo(const PerftCase& c, std::ostream* os) { *os << c.name; }
+
 std::vector<unsigned long long> NodesLines(const std::string& output) {
   std::vector<unsigned long long> nodes;
   static const std::regex line(R"(\nNodes: (\d+)\n)");
