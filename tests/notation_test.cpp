@@ -388,7 +388,8 @@ TEST(San, ConvertsToCoordinateText) {
   }
 }
 
-// The console hands over words of up to 255 characters.
+// The console hands over words of up to 255 characters; none of these
+// names a move.
 TEST(San, LongTokensStayInsideTheirBuffers) {
   InitEngineForTests();
   for (std::string token :
@@ -397,7 +398,7 @@ TEST(San, LongTokensStayInsideTheirBuffers) {
     std::string buffer = token;
     char out[COORDINATE_TEXT_SIZE];
     Captured([&] { SanToCoordinate(buffer.data(), out); });
-    EXPECT_LT(std::strlen(out), static_cast<size_t>(COORDINATE_TEXT_SIZE));
+    EXPECT_STREQ(out, "") << token.substr(0, 8);
   }
 }
 
