@@ -137,8 +137,8 @@ TEST(MoveRays, ReachFromEverySquare) {
           ASSERT_LT(t, SQUARE_COUNT);
           int df = std::abs(FileOf(t) - FileOf(s));
           int dr = std::abs(RankOf(t) - RankOf(s));
-          if (piece == KNIGHT) ASSERT_TRUE((df == 1 && dr == 2) || (df == 2 && dr == 1));
-          if (piece == KING) ASSERT_LE(std::max(df, dr), 1);
+          if (piece == KNIGHT) { ASSERT_TRUE((df == 1 && dr == 2) || (df == 2 && dr == 1)); }
+          if (piece == KING) { ASSERT_LE(std::max(df, dr), 1); }
           ++total;
         }
       }

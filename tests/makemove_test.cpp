@@ -119,7 +119,7 @@ TEST(MakeMove, CastlingConditions) {
     ASSERT_TRUE(m.bits & MOVE_CASTLE) << c.why;
     Snapshot before = TakeSnapshot();
     EXPECT_EQ(MakeMove(m), c.made) << c.why;
-    if (c.made == 0) EXPECT_TRUE(before == TakeSnapshot()) << c.why;
+    if (c.made == 0) { EXPECT_TRUE(before == TakeSnapshot()) << c.why; }
     ply = 0;
   }
 }

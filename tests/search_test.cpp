@@ -61,7 +61,7 @@ TEST(AlphaBeta, MateScoresCountTheDistance) {
   for (const Case& c : cases) {
     LoadFenText(c.fen);
     EXPECT_EQ(SearchAt(c.depth), c.score) << c.fen;
-    if (c.first) EXPECT_STREQ(MoveToText(pv[0][0]), c.first) << c.fen;
+    if (c.first) { EXPECT_STREQ(MoveToText(pv[0][0]), c.first) << c.fen; }
   }
 }
 
