@@ -62,13 +62,8 @@ void RequirePgnExtract(const std::string& pgn) {
 }
 
 // Compiles `pgn` with each limit and compares every record with the game
-// replayed from pgn-extract's coordinate moves. With minimal SAN (as
-// pgn-extract writes it), a move whose only rival piece is pinned carries no
-// origin, the converter takes the pinned rival if it comes first in square
-// order, and the game ends there with the failed check reported:
-// `pinned_choices` such games are expected within the largest limit.
-void ExpectSameAsPgnExtract(const std::string& pgn, const std::vector<int>& limits, size_t least_games,
-                            int pinned_choices) {
+// replayed from pgn-extract's coordinate moves.
+void ExpectSameAsPgnExtract(const std::string& pgn, const std::vector<int>& limits, size_t least_games) {
   InitEngineForTests();
   auto games = PgnExtractGames(pgn);
   ASSERT_GE(games.size(), least_games) << "pgn-extract read too few games from " << pgn;
@@ -76,14 +71,8 @@ void ExpectSameAsPgnExtract(const std::string& pgn, const std::vector<int>& limi
     Compiled c = CompileFile(pgn, limit);
     ASSERT_EQ(c.result, 1);
     ExpectNoComplaint(c.output);
-    auto kept = FirstPlies(games, limit);
-    int cut = pinned_choices > 0 ? CutAtPinnedChoices(&kept) : 0;
-    if (limit == limits.front()) {
-      EXPECT_EQ(cut, pinned_choices);
-    }
-    EXPECT_EQ(CountOccurrences(c.output, "Assertion failed"), cut) << c.output;
-    EXPECT_EQ(CountOccurrences(c.output, "Assertion failed: curmove.id != 0, module fileio\n"), cut);
-    std::vector<BookRecord> expected = ExpectedRecords(kept);
+    EXPECT_EQ(CountOccurrences(c.output, "Assertion failed"), 0) << c.output;
+    std::vector<BookRecord> expected = ExpectedRecords(FirstPlies(games, limit));
     std::vector<BookRecord> records = ParseBookRecords(c.bytes);
     ASSERT_EQ(records.size(), expected.size()) << "ply limit " << limit;
     for (size_t i = 0; i < records.size(); ++i)
@@ -97,16 +86,14 @@ void ExpectSameAsPgnExtract(const std::string& pgn, const std::vector<int>& limi
 
 TEST(BookCollections, EcoClassificationFileMatchesPgnExtract) {
   RequirePgnExtract(ECO_PGN);
-  // Two Fegatello lines (8...Nb4, 8...Ne7) move the knight on c6 while the
-  // one on d5, earlier in square order, is pinned.
-  ExpectSameAsPgnExtract(ECO_PGN, {20, 3}, 2000, 2);
+  // Minimal SAN throughout: two Fegatello lines (8...Nb4, 8...Ne7) move the
+  // knight on c6 while the one on d5, earlier in square order, is pinned.
+  ExpectSameAsPgnExtract(ECO_PGN, {20, 3}, 2000);
 }
 
 TEST(BookCollections, ShippedOpeningLinesAreLegalAndRecordedWhole) {
   RequirePgnExtract(OPENINGS_PGN);
-  // Its SAN names the origin wherever a rival piece is pinned (Ngf6, Nge7),
-  // so every line replays whole.
-  ExpectSameAsPgnExtract(OPENINGS_PGN, {20}, 200, 0);
+  ExpectSameAsPgnExtract(OPENINGS_PGN, {20}, 200);
 }
 
 TEST(ShippedBook, IsTheCompiledOpeningLines) {

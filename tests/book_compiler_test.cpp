@@ -130,6 +130,11 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"NegativeLimitKeepsTheFirstMove", RUY_LOPEZ, -7, {{"e2e4"}}, 1},
         RecordCase{"CommentEndsTheGame", "[E \"c\"]\n1. e4 e5 2. Nf3 {a comment} Nc6 1-0\n", 10,
                    {{"e2e4", "e7e5", "g1f3"}}, 1},
+        // Ne7 names no origin: the knight on c6 comes first but is pinned, so
+        // the one on g8 moves.
+        RecordCase{"PinnedRivalIsPassedOver",
+                   "[E \"p\"]\n1. e4 e5 2. Nf3 d6 3. Bb5+ Nc6 4. O-O Ne7 5. d4 *\n", 20,
+                   {{"e2e4", "e7e5", "g1f3", "d7d6", "f1b5", "b8c6", "e1g1", "g8e7", "d2d4"}}, 1},
         RecordCase{"BlackMoveNumbers", "[E \"n\"]\n1. e4 1... e5 2. Nf3 2... Nc6 0-1\n", 10,
                    {{"e2e4", "e7e5", "g1f3", "b8c6"}}, 1},
         RecordCase{"IdenticalGamesRecordEverythingTwice",
@@ -205,12 +210,6 @@ INSTANTIATE_TEST_SUITE_P(
                    "[E \"a\"]\n1. e4 e5 2. Nd4 Nc6 *\n[E \"b\"]\n1. d4 d5 *\n",
                    {{"e2e4", "e7e5"}, {"d2d4", "d7d5"}}, 2, "curmove.id != 0"},
         BrokenCase{"AnnotatedMove", "[E \"a\"]\n1. e4! e5 *\n[E \"b\"]\n1. c4 *\n", {{"c2c4"}}, 2,
-                   "curmove.id != 0"},
-        // Ne7 is legal SAN here (the knight on c6 is pinned); the converter
-        // picks the pinned knight first, which cannot be made.
-        BrokenCase{"PinnedPieceChosen",
-                   "[E \"a\"]\n1. e4 e5 2. Nf3 d6 3. Bb5+ Nc6 4. O-O Ne7 5. d4 *\n[E \"b\"]\n1. d4 *\n",
-                   {{"e2e4", "e7e5", "g1f3", "d7d6", "f1b5", "b8c6", "e1g1"}, {"d2d4"}}, 2,
                    "curmove.id != 0"},
         BrokenCase{"TokenOneCharacterTooLong",
                    "[E \"a\"]\n1. e4 e5 2. Nf3+!!!! Nc6 *\n[E \"b\"]\n1. e4 c5 *\n",

@@ -73,42 +73,6 @@ inline std::vector<std::vector<std::string>> FirstPlies(std::vector<std::vector<
   return games;
 }
 
-// SAN names no origin when the only other piece of the kind that could reach
-// the square is pinned; the engine's converter still takes the first such
-// piece in square order, pinned or not, and the move cannot be made. True
-// when `m` (coordinate text, legal here) is such a move.
-inline bool ConverterTakesPinnedPiece(const std::string& text) {
-  Move m = MatchMoveText(text.c_str());
-  if (m.id == 0) return false;
-  int piece = board[m.from].piece;
-  if (piece == PAWN || piece == KING) return false;
-  for (int s = 0; s < m.from; ++s) {
-    if (board[s].piece != piece || board[s].color != side || !CanReach(s, m.to)) continue;
-    Move generated = MatchMoveText(MoveToText(MakeMoveId(s, m.to, 0, 0)));
-    if (generated.id != 0 && !IsLegalMove(generated)) return true;
-  }
-  return false;
-}
-
-// Cuts each game before its first move of that kind; returns how many games
-// were cut.
-inline int CutAtPinnedChoices(std::vector<std::vector<std::string>>* games) {
-  int cut = 0;
-  for (auto& game : *games) {
-    NewGame(0);
-    for (size_t i = 0; i < game.size(); ++i) {
-      if (ConverterTakesPinnedPiece(game[i])) {
-        game.resize(i);
-        ++cut;
-        break;
-      }
-      MakeMove(MatchMoveText(game[i].c_str()));
-    }
-  }
-  NewGame(0);
-  return cut;
-}
-
 constexpr char PGN_EXTRACT[] = "/usr/games/pgn-extract";
 
 // The games of a PGN file as pgn-extract reads them, in coordinate moves
