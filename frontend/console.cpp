@@ -99,7 +99,9 @@ static void MakeBookCommand() {
 static void PerftCommand() {
   char word[CONSOLE_WORD_SIZE];
   ReadWord(word, sizeof word);
-  PerftRoot(std::atoi(word));
+  int depth = std::atoi(word);
+  if (search_depth_ceiling > 0 && depth > search_depth_ceiling) depth = search_depth_ceiling;
+  PerftRoot(depth);
 }
 
 void EnterMove(char* word) {

@@ -15,6 +15,8 @@
 
 int max_depth = DEFAULT_MAX_DEPTH;
 int time_limit_ms = DEFAULT_TIME_LIMIT_MS;
+int search_depth_ceiling;
+int search_node_ceiling;
 
 // Iterations deeper than the per-ply tables would only repeat the last one.
 static constexpr int MAX_ITERATIONS = MAX_PLY;
@@ -69,6 +71,17 @@ static Move FirstLegalMove() {
   return none;
 }
 
+// A book file is outside input: its move bytes may name any squares, flags
+// and pieces, and making such a move would write past the board. Only a move
+// that the position generates, and that is legal, is played from the book.
+static bool IsPlayableBookMove(Move book) {
+  if (book.id == 0) return false;
+  GenerateMoves();
+  for (int i = ply_first[0]; i < ply_end[0]; ++i)
+    if (move_list[i].move.id == book.id) return IsLegalMove(book);
+  return false;
+}
+
 void SearchBestMove(int output_mode) {
   std::memset(iteration_nodes, 0, sizeof iteration_nodes);
   std::memset(iteration_qnodes, 0, sizeof iteration_qnodes);
@@ -96,7 +109,7 @@ void SearchBestMove(int output_mode) {
     Move book = ChooseBookMove();
     reference = CurrentTimeMs();
     if (output_mode == OUTPUT_CONSOLE) std::printf("Book %4.2g\n", Seconds(start_time, reference));
-    if (book.id != 0 && IsLegalMove(book)) {
+    if (IsPlayableBookMove(book)) {
       pv_length[0] = 0;
       pv[0][0] = book;
       return;
@@ -107,6 +120,7 @@ void SearchBestMove(int output_mode) {
     std::printf("ply  time    nodes   qnodes    total    score  pv\n");
 
   int last_depth = max_depth < MAX_ITERATIONS ? max_depth : MAX_ITERATIONS;
+  if (search_depth_ceiling > 0 && last_depth > search_depth_ceiling) last_depth = search_depth_ceiling;
   for (int depth = 1; depth <= last_depth; ++depth) {
     follow_pv = 1;
     int score = AlphaBeta(depth, -INFINITE_SCORE, INFINITE_SCORE);

@@ -6,6 +6,7 @@
 #include "board/movegen.h"
 #include "eval/eval.h"
 #include "search/clock.h"
+#include "search/driver.h"
 #include "search/ttable.h"
 
 Move pv[MAX_PLY][MAX_PLY];
@@ -25,7 +26,8 @@ std::jmp_buf abort_point;
 // stops at once nor runs for ever.
 void CheckTime() {
   uint32_t elapsed = CurrentTimeMs() - start_time;
-  if (elapsed >= stop_time - start_time) {
+  bool out_of_nodes = search_node_ceiling > 0 && nodes + qnodes >= search_node_ceiling;
+  if (elapsed >= stop_time - start_time || out_of_nodes) {
     search_aborted = 1;
     std::longjmp(abort_point, 1);
   }
