@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,7 +34,22 @@ static fs::path FreshFolder() {
   return dir;
 }
 
-RunResult RunProgram(const std::string& input, const Fixture& files, int seconds) {
+// The peak resident set of the running program, from /proc; 0 once it is
+// gone, and 0 before the forked child has become the program (until then it
+// is a copy of the test process, whose size says nothing).
+static long PeakResidentKb(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  bool program = false;
+  while (std::getline(status, line)) {
+    if (line.rfind("Name:", 0) == 0) program = line == "Name:\tvarnholt";
+    if (program && line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return 0;
+}
+
+static RunResult Run(const std::string& input, const Fixture& files, int seconds,
+                     long address_space_bytes) {
   fs::path dir = FreshFolder();
   for (const auto& [name, contents] : files) {
     std::ofstream out(dir / name, std::ios::binary);
@@ -49,6 +65,10 @@ RunResult RunProgram(const std::string& input, const Fixture& files, int seconds
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
+    if (address_space_bytes > 0) {
+      rlimit limit = {static_cast<rlim_t>(address_space_bytes), static_cast<rlim_t>(address_space_bytes)};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+    }
     FILE* in = freopen(in_path.c_str(), "rb", stdin);
     FILE* out = freopen(out_path.c_str(), "wb", stdout);
     if (in == nullptr || out == nullptr) _exit(127);
@@ -58,6 +78,8 @@ RunResult RunProgram(const std::string& input, const Fixture& files, int seconds
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   int status = 0;
   for (;;) {
+    long peak = PeakResidentKb(pid);
+    if (peak > result.peak_rss_kb) result.peak_rss_kb = peak;
     pid_t done = waitpid(pid, &status, WNOHANG);
     if (done == pid) break;
     if (std::chrono::steady_clock::now() > deadline) {
@@ -72,6 +94,15 @@ RunResult RunProgram(const std::string& input, const Fixture& files, int seconds
   result.output = ReadFile(out_path);
   fs::remove_all(dir);
   return result;
+}
+
+RunResult RunProgram(const std::string& input, const Fixture& files, int seconds) {
+  return Run(input, files, seconds, 0);
+}
+
+RunResult RunProgramWithMemoryLimit(const std::string& input, const Fixture& files,
+                                    long address_space_bytes, int seconds) {
+  return Run(input, files, seconds, address_space_bytes);
 }
 
 std::string MaskVolatile(const std::string& text) {

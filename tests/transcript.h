@@ -9,6 +9,9 @@
 struct RunResult {
   std::string output;  // standard output, whole
   int exit_code = -1;
+  // The program's own peak resident set (VmHWM), as last sampled while it
+  // ran; 0 when it ended before a sample.
+  long peak_rss_kb = 0;
 };
 
 using Fixture = std::vector<std::pair<std::string, std::string>>;  // file name, contents
@@ -17,6 +20,10 @@ using Fixture = std::vector<std::pair<std::string, std::string>>;  // file name,
 // `input` as standard input. `seconds` bounds the run (the process is killed
 // after it, and exit_code is then -1).
 RunResult RunProgram(const std::string& input, const Fixture& files = {}, int seconds = 120);
+// The same, with the program's address space limited to `address_space_bytes`
+// (setrlimit RLIMIT_AS), as on a machine that cannot give more.
+RunResult RunProgramWithMemoryLimit(const std::string& input, const Fixture& files,
+                                    long address_space_bytes, int seconds = 120);
 
 // Replaces what depends on the clock or on the random generator with fixed
 // marks: search and perft times, speeds, the book's random pick.
