@@ -1,6 +1,7 @@
 #include "board/board.h"
 
 #include "board/keys.h"
+#include "board/makemove.h"
 #include "search/ttable.h"
 
 BoardSquare board[SQUARE_COUNT];
@@ -40,6 +41,9 @@ void NewGame(int clear_table) {
   xside = BLACK;
   ply = 0;
   hply = 0;
+  // A position set up earlier (a FEN file, the bench position) left its own
+  // floor; the new game's history starts at its first move.
+  history_floor = 0;
   fifty = 0;
   castle = CASTLE_ALL;
   ep = NO_EP;
