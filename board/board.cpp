@@ -41,8 +41,8 @@ void NewGame(int clear_table) {
   xside = BLACK;
   ply = 0;
   hply = 0;
-  // A position set up earlier (a FEN file, the bench position) left its own
-  // floor; the new game's history starts at its first move.
+  // A new game has every move since its start on the undo stack, whatever
+  // position was set up before it.
   history_floor = 0;
   fifty = 0;
   castle = CASTLE_ALL;
