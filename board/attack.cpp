@@ -78,6 +78,11 @@ int RepetitionCount() {
   return r;
 }
 
+// A game this long ends drawn: the undo stack must keep room for a full
+// search on top of the game, and past its end no move could be made at all,
+// which the legality test below would take for mate or stalemate.
+static constexpr int GAME_HPLY_LIMIT = UNDO_STACK_SIZE - MAX_PLY;
+
 int CheckGameEnd() {
   ply = 0;
   ply_end[0] = ply_first[0];
@@ -103,8 +108,12 @@ int CheckGameEnd() {
     std::printf("1/2-1/2 {Draw by repetition}\n");
     return 1;
   }
-  if (fifty >= 100) {
+  if (fifty >= FIFTY_MOVE_LIMIT) {
     std::printf("1/2-1/2 {Draw by fifty move rule}\n");
+    return 1;
+  }
+  if (hply >= GAME_HPLY_LIMIT) {
+    std::printf("1/2-1/2 {Draw by game length}\n");
     return 1;
   }
   return 0;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/attack.h"
 #include "board/board.h"
 #include "board/keys.h"
 #include "board/makemove.h"
@@ -10,6 +11,9 @@
 
 static constexpr int FEN_READ_LIMIT = 256;
 static constexpr int BENCH_HPLY = 20;
+// The move number of a loaded position is counted in hply without undo
+// records; capping it leaves the game room to go on.
+static constexpr int MAX_LOADED_HPLY = UNDO_STACK_SIZE / 2;
 
 void PositionSetUp() { history_floor = hply; }
 
@@ -216,10 +220,11 @@ int LoadFEN(const char* filename) {
   DropImpossibleCastleRights();
   if (ep_word[0] != '-' && IsFile(ep_word[0]) && IsRank(ep_word[1]))
     ep = (ep_word[0] - 'a') + 8 * (ep_word[1] - '1');
-  // The half-move clock cannot be negative; the move number counts from 1.
-  fifty = half_moves < 0 ? 0 : half_moves;
+  // The half-move clock cannot be negative, and any count from the draw
+  // limit on means the same; the move number counts from 1.
+  fifty = half_moves < 0 ? 0 : half_moves > FIFTY_MOVE_LIMIT ? FIFTY_MOVE_LIMIT : half_moves;
   if (full_moves < 1) full_moves = 1;
-  if (full_moves > UNDO_STACK_SIZE) full_moves = UNDO_STACK_SIZE;
+  if (full_moves > MAX_LOADED_HPLY + 1) full_moves = MAX_LOADED_HPLY + 1;
   hply = full_moves - 1;
   board_key = ComputeKey();
   PositionSetUp();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/attack.h"
 #include "board/board.h"
 #include "board/keys.h"
 
@@ -50,6 +51,22 @@ static int StepOrigin(int to) {
   int one = to + back;
   if (one >= 0 && one < SQUARE_COUNT && board[one].piece == PAWN) return one;
   return to + 2 * back;
+}
+
+// Whether moving the piece on `from` to `to` leaves its own king unattacked.
+static bool KeepsKingSafe(int from, int to) {
+  BoardSquare moved = board[from];
+  BoardSquare taken = board[to];
+  board[to] = moved;
+  board[from].piece = EMPTY;
+  board[from].color = NO_COLOR;
+  int king = -1;
+  for (int s = 0; s < SQUARE_COUNT && king < 0; ++s)
+    if (board[s].piece == KING && board[s].color == side) king = s;
+  bool safe = king < 0 || !SquareAttacked(king, side ^ 1);
+  board[from] = moved;
+  board[to] = taken;
+  return safe;
 }
 
 static int PieceFromSanLetter(char c) {
@@ -109,12 +126,23 @@ static int FindOrigin(const char* prefix, int prefix_len, int to, bool promotion
     want_file = prefix[1] - 'a';
   }
   if (to >= 0) {
+    // SAN leaves out what legality already decides: of two knights that
+    // reach the square, one may be pinned. The first piece that reaches it
+    // is taken unless it is pinned and a later one is not.
+    int first = -1;
     for (int s = 0; s < SQUARE_COUNT; ++s) {
       if (!OwnPiece(s, piece)) continue;
       if (rank_given && RankOf(s) != want_rank) continue;
       if (file_given && FileOf(s) != want_file) continue;
-      if (CanReach(s, to)) return s;
+      if (!CanReach(s, to)) continue;
+      if (first < 0) {
+        first = s;
+        if (KeepsKingSafe(s, to)) return s;
+      } else if (KeepsKingSafe(s, to)) {
+        return s;
+      }
     }
+    if (first >= 0) return first;
   }
   ReportIllFormed();
   return -1;

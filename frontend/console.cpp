@@ -12,6 +12,7 @@
 #include "board/notation.h"
 #include "board/perft.h"
 #include "board/san.h"
+#include "book/compiler.h"
 #include "eval/eval.h"
 #include "frontend/xboard.h"
 #include "search/driver.h"
@@ -66,6 +67,33 @@ static void LoadCommand() {
   std::printf("FEN position file: ");
   ReadWord(name, sizeof name);
   if (!LoadFEN(name)) std::printf("\n\nFile Error!\n\n");
+}
+
+// The three answers are read one word at a time like every console word; a
+// missing answer or a ply limit that is no number compiles nothing.
+static void MakeBookCommand() {
+  char input[CONSOLE_WORD_SIZE];
+  char output[CONSOLE_WORD_SIZE];
+  int ply_limit = 0;
+  std::printf("\nInput: ");
+  std::fflush(stdout);
+  int answered = ReadWord(input, sizeof input);
+  if (answered) {
+    std::printf("\nOutput: ");
+    std::fflush(stdout);
+    answered = ReadWord(output, sizeof output);
+  }
+  if (answered) {
+    std::printf("\nExtract to ply: ");
+    std::fflush(stdout);
+    answered = std::scanf("%i", &ply_limit) == 1;
+    // The word that is no number answered the prompt: it is no command.
+    if (!answered) ReadWord(output, sizeof output);
+  }
+  if (answered && CompileBook(input, output, ply_limit))
+    std::printf("\nFinished!\n\n");
+  else
+    std::printf("\nError in compilation!\n\n");
 }
 
 static void PerftCommand() {
@@ -175,6 +203,8 @@ static int RunCommand(char* word) {
   } else if (Is(word, "undo")) {
     TakeBack();
     ply = 0;
+  } else if (Is(word, "makebookpgn")) {
+    MakeBookCommand();
   } else if (Is(word, "perft")) {
     PerftCommand();
   } else if (Is(word, "help")) {
