@@ -200,6 +200,7 @@ static int RunCommand(char* word) {
     PositionSetUp();
   } else if (Is(word, "xboard")) {
     XboardLoop();
+    return 0;
   } else if (std::strchr(word, '@') != nullptr) {
     PlacePiece(word);
   } else if (Is(word, "undo")) {

@@ -2,7 +2,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "board/attack.h"
@@ -86,7 +85,8 @@ static void TryMove(const char* line, const char* word) {
 
 static bool Is(const char* word, const char* command) { return std::strcmp(word, command) == 0; }
 
-static void RunLine(const char* line, const char* word) {
+// Runs one protocol line; returns 0 when the line ends the session.
+static int RunLine(const char* line, const char* word) {
   if (Is(word, "xboard")) {
     std::printf("feature done=0\n");
   } else if (Is(word, "protover")) {
@@ -105,7 +105,7 @@ static void RunLine(const char* line, const char* word) {
     computer_side = BLACK;
     Reply("tellics say Thanks for playing me!\n");
   } else if (Is(word, "quit")) {
-    std::exit(0);
+    return 0;
   } else if (Is(word, "force")) {
     computer_side = NO_COLOR;
   } else if (Is(word, "white")) {
@@ -146,6 +146,7 @@ static void RunLine(const char* line, const char* word) {
   } else {
     TryMove(line, word);
   }
+  return 1;
 }
 
 void XboardLoop() {
@@ -162,8 +163,8 @@ void XboardLoop() {
       continue;
     }
     // The interface is gone when its end of the pipe closes: end as "quit".
-    if (std::fgets(line, sizeof line, stdin) == nullptr) std::exit(0);
+    if (std::fgets(line, sizeof line, stdin) == nullptr) return;
     if (std::sscanf(line, "%255s", word) != 1) continue;  // empty or blank line
-    RunLine(line, word);
+    if (!RunLine(line, word)) return;
   }
 }

@@ -21,9 +21,6 @@ static bool IsRecordForPosition(Move move) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // Files shorter than one record end the program at start-up (exit code 1),
-  // which the program's own tests cover; a fuzz target cannot survive it.
-  if (size < static_cast<size_t>(BOOK_RECORD_SIZE)) return 0;
   InitEngineOnce();
   ResetEngine();
   // The book is what is under test; one iteration is search enough.
