@@ -7,6 +7,7 @@
 #include "board/attack.h"
 #include "board/board.h"
 #include "board/keys.h"
+#include "board/pieceset.h"
 
 UndoEntry undo_stack[UNDO_STACK_SIZE];
 int history_floor;
@@ -49,17 +50,6 @@ static inline uint64_t PieceKey(int square) {
   return zobrist.piece[board[square].piece][board[square].color][square];
 }
 
-static inline int FindKing(int color) {
-  for (int s = 0; s < SQUARE_COUNT; ++s)
-    if (board[s].piece == KING && board[s].color == color) return s;
-  return -1;
-}
-
-static inline void SetEmpty(int square) {
-  board[square].piece = EMPTY;
-  board[square].color = NO_COLOR;
-}
-
 // The castling tests, and the rook's move when they pass. Rights are kept
 // from the flags alone, so a set-up position can claim a right whose king or
 // rook is not at home: such a castle is refused like a forbidden one.
@@ -68,43 +58,37 @@ static int MakeCastleRookMove(const CastleSquares* c, uint64_t* key) {
   if (board[c->king_from].piece != KING || board[c->king_from].color != side) return 0;
   if (board[c->rook_from].piece != ROOK || board[c->rook_from].color != side) return 0;
   int king = FindKing(side);
-  if (king >= 0 && SquareAttacked(king, xside)) return 0;
+  if (king >= 0 && SquareAttackedFast(king, xside)) return 0;
   for (int i = 0; i < 3 && c->must_be_empty[i] >= 0; ++i)
     if (board[c->must_be_empty[i]].color != NO_COLOR) return 0;
   for (int i = 0; i < 2; ++i)
-    if (SquareAttacked(c->must_be_safe[i], xside)) return 0;
-  board[c->rook_to] = board[c->rook_from];
-  *key ^= PieceKey(c->rook_to);
+    if (SquareAttackedFast(c->must_be_safe[i], xside)) return 0;
   *key ^= PieceKey(c->rook_from);
-  SetEmpty(c->rook_from);
+  FillSquare(c->rook_to, ROOK, side);
+  EmptySquare(c->rook_from);
+  *key ^= PieceKey(c->rook_to);
   return 1;
 }
 
 // Puts the board back as it was before `move`, whose undo record holds
 // `captured`; `mover` is the colour that made the move.
-static void RestoreBoard(Move move, int captured, int mover, int old_ep) {
+static void RestoreBoard(Move move, int captured, int mover) {
   int from = move.from;
   int to = move.to;
   int other = mover ^ 1;
-  board[from].color = static_cast<int8_t>(mover);
-  board[from].piece = (move.bits & MOVE_PROMOTION) ? static_cast<int8_t>(PAWN) : board[to].piece;
-  if (move.bits & MOVE_CAPTURE) {
-    board[to].piece = static_cast<int8_t>(captured);
-    board[to].color = static_cast<int8_t>(other);
-  } else {
-    SetEmpty(to);
+  int moved = (move.bits & MOVE_PROMOTION) ? static_cast<int>(PAWN) : board[to].piece;
+  EmptySquare(to);
+  FillSquare(from, moved, mover);
+  if (move.bits & MOVE_EN_PASSANT) {
+    // `to`, the en-passant square, was empty before and is empty again.
+    FillSquare(to + (mover == WHITE ? -8 : 8), PAWN, other);
+  } else if (move.bits & MOVE_CAPTURE) {
+    FillSquare(to, captured, other);
   }
   if (move.bits & MOVE_CASTLE) {
     const CastleSquares* c = CastleFor(to);
-    board[c->rook_from].piece = ROOK;
-    board[c->rook_from].color = static_cast<int8_t>(mover);
-    SetEmpty(c->rook_to);
-  }
-  if (move.bits & MOVE_EN_PASSANT) {
-    SetEmpty(old_ep);
-    int victim = old_ep + (mover == WHITE ? -8 : 8);
-    board[victim].piece = PAWN;
-    board[victim].color = static_cast<int8_t>(other);
+    EmptySquare(c->rook_to);
+    FillSquare(c->rook_from, ROOK, mover);
   }
 }
 
@@ -112,6 +96,7 @@ int MakeMove(Move move) {
   // A game longer than the undo stack cannot go on: refusing the move keeps
   // every record inside the stack.
   if (hply < 0 || hply >= UNDO_STACK_SIZE) return 0;
+  assert(PieceSetsMatchBoard());
   uint64_t key = board_key;
   int from = move.from;
   int to = move.to;
@@ -139,21 +124,23 @@ int MakeMove(Move move) {
   if ((bits & MOVE_CAPTURE) && !(bits & MOVE_EN_PASSANT)) key ^= PieceKey(to);
 
   key ^= PieceKey(from);
-  board[to] = board[from];
-  SetEmpty(from);
-  if (bits & MOVE_PROMOTION) board[to].piece = static_cast<int8_t>(move.promote);
+  BoardSquare mover = board[from];
+  int piece = (bits & MOVE_PROMOTION) ? static_cast<int>(move.promote) : mover.piece;
+  EmptySquare(from);
+  SetSquare(to, piece, mover.color);
   key ^= PieceKey(to);
 
   if (bits & MOVE_EN_PASSANT) {
     int victim = side == WHITE ? to - 8 : to + 8;
     key ^= PieceKey(victim);
-    SetEmpty(victim);
+    EmptySquare(victim);
   }
   key ^= zobrist.side;
 
   int king = FindKing(side);
-  if (king >= 0 && SquareAttacked(king, xside)) {
-    RestoreBoard(move, undo.captured, side, ep);
+  if (king >= 0 && SquareAttackedFast(king, xside)) {
+    RestoreBoard(move, undo.captured, side);
+    assert(PieceSetsMatchBoard());
     return 0;
   }
 
@@ -185,5 +172,6 @@ void TakeBack() {
   fifty = undo.fifty;
   castle = undo.castle;
   board_key = undo.key;
-  RestoreBoard(undo.move, undo.captured, side, ep);
+  RestoreBoard(undo.move, undo.captured, side);
+  assert(PieceSetsMatchBoard());
 }

@@ -3,6 +3,7 @@
 #include "board/attack.h"
 #include "board/board.h"
 #include "board/keys.h"
+#include "board/pieceset.h"
 
 int material[2];
 int endgame;
@@ -84,15 +85,15 @@ void ScanPawns() {
       pawns_on_file[c][i] = 0;
       pawn_rank[c][i] = NO_PAWN_RANK;
     }
-  for (int s = 0; s < SQUARE_COUNT; ++s) {
-    if (board[s].piece != PAWN) continue;
-    int c = board[s].color;
-    if (c != WHITE && c != BLACK) continue;
-    int i = FileOf(s) + 1;
-    int r = c == WHITE ? RankOf(s) : 7 - RankOf(s);
-    ++pawns_on_file[c][i];
-    ++pawn_count[c];
-    if (r > pawn_rank[c][i]) pawn_rank[c][i] = r;
+  for (int c = WHITE; c <= BLACK; ++c) {
+    for (uint64_t pawns = piece_set[c][PAWN]; pawns; pawns = WithoutLowest(pawns)) {
+      int s = LowestSquare(pawns);
+      int i = FileOf(s) + 1;
+      int r = c == WHITE ? RankOf(s) : 7 - RankOf(s);
+      ++pawns_on_file[c][i];
+      ++pawn_count[c];
+      if (r > pawn_rank[c][i]) pawn_rank[c][i] = r;
+    }
   }
 }
 
@@ -115,12 +116,7 @@ int PawnStructure(int color) {
 }
 
 int KingSafety(int color) {
-  int king = -1;
-  for (int s = 0; s < SQUARE_COUNT; ++s)
-    if (board[s].piece == KING && board[s].color == color) {
-      king = s;
-      break;
-    }
+  int king = FindKing(color);
   // Without a king there is no neighbourhood to judge.
   if (king < 0) return 0;
   int other = color ^ 1;
@@ -131,34 +127,39 @@ int KingSafety(int color) {
       score += KING_EDGE;
       continue;
     }
-    if (SquareAttacked(a, other)) score += KING_NEIGHBOUR_ATTACKED;
+    if (SquareAttackedFast(a, other)) score += KING_NEIGHBOUR_ATTACKED;
     if (board[a].color == color) score += KING_NEIGHBOUR_DEFENDED;
   }
   return score;
 }
 
+// Material and the piece-square values of one colour's pieces of one kind.
+static inline void AddPieces(int color, int piece, const int* table, int* positional) {
+  int count = 0;
+  for (uint64_t set = piece_set[color][piece]; set; set = WithoutLowest(set)) {
+    ++count;
+    if (table != nullptr) positional[color] += table[TableIndex(LowestSquare(set), color)];
+  }
+  material[color] += count * piece_value[piece];
+}
+
 int Evaluate() {
   material[WHITE] = material[BLACK] = 0;
   int positional[2] = {0, 0};
-  for (int s = 0; s < SQUARE_COUNT; ++s) {
-    int c = board[s].color;
-    if (c == NO_COLOR) continue;
-    material[c] += piece_value[board[s].piece];
+  for (int c = WHITE; c <= BLACK; ++c) {
+    AddPieces(c, PAWN, pawn_table, positional);
+    AddPieces(c, KNIGHT, knight_table, positional);
+    AddPieces(c, BISHOP, bishop_table, positional);
+    AddPieces(c, ROOK, nullptr, positional);
+    AddPieces(c, QUEEN, nullptr, positional);
   }
   endgame = (material[WHITE] < ENDGAME_MATERIAL || material[BLACK] < ENDGAME_MATERIAL) ? 1 : 0;
+  // The king is worth nothing in material, so its table can wait for the
+  // phase.
   const int* king_squares = endgame ? king_endgame_table : king_table;
-  for (int s = 0; s < SQUARE_COUNT; ++s) {
-    int c = board[s].color;
-    if (c == NO_COLOR) continue;
-    int index = TableIndex(s, c);
-    switch (board[s].piece) {
-      case PAWN: positional[c] += pawn_table[index]; break;
-      case KNIGHT: positional[c] += knight_table[index]; break;
-      case BISHOP: positional[c] += bishop_table[index]; break;
-      case KING: positional[c] += king_squares[index]; break;
-      default: break;
-    }
-  }
+  for (int c = WHITE; c <= BLACK; ++c)
+    for (uint64_t kings = piece_set[c][KING]; kings; kings = WithoutLowest(kings))
+      positional[c] += king_squares[TableIndex(LowestSquare(kings), c)];
   ScanPawns();
   positional[WHITE] += PawnStructure(WHITE);
   positional[BLACK] += PawnStructure(BLACK);
