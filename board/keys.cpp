@@ -40,16 +40,22 @@ void InitZobrist() {
   zobrist.side = Rand64();
 }
 
+// The keys of the pieces standing on `set`.
+static inline uint64_t SetKey(uint64_t set, const uint64_t* keys) {
+  uint64_t key = 0;
+  for (; set; set = WithoutLowest(set)) key ^= keys[LowestSquare(set)];
+  return key;
+}
+
 // Runs after every made move, so it walks the pieces rather than the 64
 // squares. A square coloured without a piece would add the zero EMPTY row.
 uint64_t ComputeKey() {
   uint64_t key = 0;
+#pragma GCC unroll 2
   for (int color = WHITE; color <= BLACK; ++color)
-    for (int piece = PAWN; piece <= KING; ++piece) {
-      const uint64_t* keys = zobrist.piece[piece][color];
-      for (uint64_t set = piece_set[color][piece]; set; set = WithoutLowest(set))
-        key ^= keys[LowestSquare(set)];
-    }
+#pragma GCC unroll 6
+    for (int piece = PAWN; piece <= KING; ++piece)
+      key ^= SetKey(piece_set[color][piece], zobrist.piece[piece][color]);
   key ^= zobrist.ep[ep];
   key ^= zobrist.castle[castle];
   if (side == BLACK) key ^= zobrist.side;

@@ -50,6 +50,19 @@ static inline uint64_t PieceKey(int square) {
   return zobrist.piece[board[square].piece][board[square].color][square];
 }
 
+// Moves what stands on `from` to the empty square `to`, as `piece` (the
+// promoted piece for a promotion).
+static inline void ShiftPiece(int from, int to, int piece) {
+  BoardSquare moving = board[from];
+  uint64_t from_bit = SquareBit(from);
+  uint64_t to_bit = SquareBit(to);
+  piece_set[moving.color][moving.piece] &= ~from_bit;
+  piece_set[moving.color][piece] |= to_bit;
+  color_set[moving.color] ^= from_bit | to_bit;
+  board[to] = BoardSquare{static_cast<int8_t>(piece), moving.color};
+  board[from] = BoardSquare{EMPTY, NO_COLOR};
+}
+
 // The castling tests, and the rook's move when they pass. Rights are kept
 // from the flags alone, so a set-up position can claim a right whose king or
 // rook is not at home: such a castle is refused like a forbidden one.
@@ -64,8 +77,7 @@ static int MakeCastleRookMove(const CastleSquares* c, uint64_t* key) {
   for (int i = 0; i < 2; ++i)
     if (SquareAttackedFast(c->must_be_safe[i], xside)) return 0;
   *key ^= PieceKey(c->rook_from);
-  FillSquare(c->rook_to, ROOK, side);
-  EmptySquare(c->rook_from);
+  ShiftPiece(c->rook_from, c->rook_to, ROOK);
   *key ^= PieceKey(c->rook_to);
   return 1;
 }
@@ -75,20 +87,17 @@ static int MakeCastleRookMove(const CastleSquares* c, uint64_t* key) {
 static void RestoreBoard(Move move, int captured, int mover) {
   int from = move.from;
   int to = move.to;
-  int other = mover ^ 1;
-  int moved = (move.bits & MOVE_PROMOTION) ? static_cast<int>(PAWN) : board[to].piece;
-  EmptySquare(to);
-  FillSquare(from, moved, mover);
-  if (move.bits & MOVE_EN_PASSANT) {
+  int bits = move.bits;
+  ShiftPiece(to, from, (bits & MOVE_PROMOTION) ? static_cast<int>(PAWN) : board[to].piece);
+  if (bits & MOVE_EN_PASSANT) {
     // `to`, the en-passant square, was empty before and is empty again.
-    FillSquare(to + (mover == WHITE ? -8 : 8), PAWN, other);
-  } else if (move.bits & MOVE_CAPTURE) {
-    FillSquare(to, captured, other);
+    FillSquare(to + (mover == WHITE ? -8 : 8), PAWN, mover ^ 1);
+  } else if (bits & MOVE_CAPTURE) {
+    FillSquare(to, captured, mover ^ 1);
   }
-  if (move.bits & MOVE_CASTLE) {
+  if (bits & MOVE_CASTLE) {
     const CastleSquares* c = CastleFor(to);
-    EmptySquare(c->rook_to);
-    FillSquare(c->rook_from, ROOK, mover);
+    ShiftPiece(c->rook_to, c->rook_from, ROOK);
   }
 }
 
@@ -104,9 +113,11 @@ int MakeMove(Move move) {
 
   if ((bits & MOVE_CASTLE) && !MakeCastleRookMove(CastleFor(to), &key)) return 0;
 
+  const BoardSquare moving = board[from];
+  const BoardSquare target = board[to];
   UndoEntry& undo = undo_stack[hply];
   undo.move = move;
-  undo.captured = board[to].piece;
+  undo.captured = target.piece;
   undo.castle = castle;
   undo.ep = ep;
   undo.fifty = fifty;
@@ -121,14 +132,21 @@ int MakeMove(Move move) {
 
   int new_fifty = (bits & (MOVE_CAPTURE | MOVE_PAWN)) ? 0 : fifty + 1;
 
-  if ((bits & MOVE_CAPTURE) && !(bits & MOVE_EN_PASSANT)) key ^= PieceKey(to);
+  if ((bits & MOVE_CAPTURE) && !(bits & MOVE_EN_PASSANT))
+    key ^= zobrist.piece[target.piece][target.color][to];
 
-  key ^= PieceKey(from);
-  BoardSquare mover = board[from];
-  int piece = (bits & MOVE_PROMOTION) ? static_cast<int>(move.promote) : mover.piece;
-  EmptySquare(from);
-  SetSquare(to, piece, mover.color);
-  key ^= PieceKey(to);
+  int placed = (bits & MOVE_PROMOTION) ? static_cast<int>(move.promote) : moving.piece;
+  key ^= zobrist.piece[moving.piece][moving.color][from] ^ zobrist.piece[placed][moving.color][to];
+  // Whatever stood on `to` leaves the sets, then the piece moves.
+  uint64_t from_bit = SquareBit(from);
+  uint64_t to_bit = SquareBit(to);
+  piece_set[target.color][target.piece] &= ~to_bit;
+  color_set[target.color] &= ~to_bit;
+  piece_set[moving.color][moving.piece] &= ~from_bit;
+  piece_set[moving.color][placed] |= to_bit;
+  color_set[moving.color] ^= from_bit | to_bit;
+  board[to] = BoardSquare{static_cast<int8_t>(placed), moving.color};
+  board[from] = BoardSquare{EMPTY, NO_COLOR};
 
   if (bits & MOVE_EN_PASSANT) {
     int victim = side == WHITE ? to - 8 : to + 8;

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-uint64_t piece_set[2][PIECE_TYPES];
-uint64_t color_set[2];
+uint64_t piece_set[3][PIECE_TYPES];
+uint64_t color_set[3];
 
 static bool ValidSquare(const BoardSquare& sq) {
   return sq.piece >= EMPTY && sq.piece <= KING && sq.color >= WHITE && sq.color <= NO_COLOR;
@@ -14,7 +14,6 @@ void RebuildPieceSets() {
   std::memset(color_set, 0, sizeof color_set);
   for (int s = 0; s < SQUARE_COUNT; ++s) {
     int color = board[s].color;
-    if (color != WHITE && color != BLACK) continue;
     piece_set[color][board[s].piece] |= SquareBit(s);
     color_set[color] |= SquareBit(s);
   }
