@@ -78,22 +78,28 @@ static inline int TableIndex(int square, int color) {
   return color == WHITE ? square ^ 56 : square;
 }
 
+// A file of the pawn set, shifted down to file a: one bit per rank, at bit
+// 8 * rank.
+static constexpr uint64_t FILE_A_SQUARES = 0x0101010101010101ULL;
+
 void ScanPawns() {
-  pawn_count[WHITE] = pawn_count[BLACK] = 0;
-  for (int c = 0; c < 2; ++c)
-    for (int i = 0; i < PAWN_FILES; ++i) {
-      pawns_on_file[c][i] = 0;
-      pawn_rank[c][i] = NO_PAWN_RANK;
-    }
   for (int c = WHITE; c <= BLACK; ++c) {
-    for (uint64_t pawns = piece_set[c][PAWN]; pawns; pawns = WithoutLowest(pawns)) {
-      int s = LowestSquare(pawns);
-      int i = FileOf(s) + 1;
-      int r = c == WHITE ? RankOf(s) : 7 - RankOf(s);
-      ++pawns_on_file[c][i];
-      ++pawn_count[c];
-      if (r > pawn_rank[c][i]) pawn_rank[c][i] = r;
+    uint64_t pawns = piece_set[c][PAWN];
+    int total = 0;
+    for (int f = 0; f < 8; ++f) {
+      uint64_t on_file = (pawns >> f) & FILE_A_SQUARES;
+      // Multiplying adds the eight rank bytes up into the top byte.
+      int n = static_cast<int>((on_file * FILE_A_SQUARES) >> 56);
+      int r = NO_PAWN_RANK;
+      if (on_file != 0)
+        r = c == WHITE ? RankOf(HighestSquare(on_file)) : 7 - RankOf(LowestSquare(on_file));
+      pawns_on_file[c][f + 1] = n;
+      pawn_rank[c][f + 1] = r;
+      total += n;
     }
+    pawns_on_file[c][0] = pawns_on_file[c][PAWN_FILES - 1] = 0;
+    pawn_rank[c][0] = pawn_rank[c][PAWN_FILES - 1] = NO_PAWN_RANK;
+    pawn_count[c] = total;
   }
 }
 
