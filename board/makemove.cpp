@@ -66,7 +66,7 @@ static inline void ShiftPiece(int from, int to, int piece) {
 // The castling tests, and the rook's move when they pass. Rights are kept
 // from the flags alone, so a set-up position can claim a right whose king or
 // rook is not at home: such a castle is refused like a forbidden one.
-static int MakeCastleRookMove(const CastleSquares* c, uint64_t* key) {
+static int MakeCastleRookMove(const CastleSquares* c) {
   if (c == nullptr) return 0;
   if (board[c->king_from].piece != KING || board[c->king_from].color != side) return 0;
   if (board[c->rook_from].piece != ROOK || board[c->rook_from].color != side) return 0;
@@ -76,9 +76,7 @@ static int MakeCastleRookMove(const CastleSquares* c, uint64_t* key) {
     if (board[c->must_be_empty[i]].color != NO_COLOR) return 0;
   for (int i = 0; i < 2; ++i)
     if (SquareAttackedFast(c->must_be_safe[i], xside)) return 0;
-  *key ^= PieceKey(c->rook_from);
   ShiftPiece(c->rook_from, c->rook_to, ROOK);
-  *key ^= PieceKey(c->rook_to);
   return 1;
 }
 
@@ -101,17 +99,43 @@ static void RestoreBoard(Move move, int captured, int mover) {
   }
 }
 
+uint64_t MoveKeyChange(Move move) {
+  int from = move.from;
+  int to = move.to;
+  int bits = move.bits;
+  uint64_t change = zobrist.side;
+  if (bits & MOVE_CASTLE) {
+    const CastleSquares* c = CastleFor(to);
+    if (c != nullptr)
+      change ^= zobrist.piece[ROOK][side][c->rook_from] ^ zobrist.piece[ROOK][side][c->rook_to];
+  }
+  int new_ep = NO_EP;
+  if (bits & MOVE_DOUBLE_STEP) new_ep = side == WHITE ? to - 8 : to + 8;
+  int new_castle = castle & castle_mask[from] & castle_mask[to];
+  // Equal keys cancel, so an unchanged right or square adds nothing.
+  change ^= zobrist.ep[ep] ^ zobrist.ep[new_ep];
+  change ^= zobrist.castle[castle] ^ zobrist.castle[new_castle];
+  const BoardSquare moving = board[from];
+  if ((bits & MOVE_CAPTURE) && !(bits & MOVE_EN_PASSANT)) change ^= PieceKey(to);
+  int placed = (bits & MOVE_PROMOTION) ? static_cast<int>(move.promote) : moving.piece;
+  change ^= zobrist.piece[moving.piece][moving.color][from] ^ zobrist.piece[placed][moving.color][to];
+  if (bits & MOVE_EN_PASSANT) change ^= PieceKey(side == WHITE ? to - 8 : to + 8);
+  return change;
+}
+
 int MakeMove(Move move) {
   // A game longer than the undo stack cannot go on: refusing the move keeps
   // every record inside the stack.
   if (hply < 0 || hply >= UNDO_STACK_SIZE) return 0;
   assert(PieceSetsMatchBoard());
-  uint64_t key = board_key;
   int from = move.from;
   int to = move.to;
   int bits = move.bits;
+  // The key the move leads to, kept apart from the board: it is checked
+  // against a fresh computation once the move is made.
+  uint64_t key = board_key ^ MoveKeyChange(move);
 
-  if ((bits & MOVE_CASTLE) && !MakeCastleRookMove(CastleFor(to), &key)) return 0;
+  if ((bits & MOVE_CASTLE) && !MakeCastleRookMove(CastleFor(to))) return 0;
 
   const BoardSquare moving = board[from];
   const BoardSquare target = board[to];
@@ -125,18 +149,10 @@ int MakeMove(Move move) {
 
   int new_ep = NO_EP;
   if (bits & MOVE_DOUBLE_STEP) new_ep = side == WHITE ? to - 8 : to + 8;
-  if (new_ep != ep) key ^= zobrist.ep[ep] ^ zobrist.ep[new_ep];
-
   int new_castle = castle & castle_mask[from] & castle_mask[to];
-  if (new_castle != castle) key ^= zobrist.castle[castle] ^ zobrist.castle[new_castle];
-
   int new_fifty = (bits & (MOVE_CAPTURE | MOVE_PAWN)) ? 0 : fifty + 1;
-
-  if ((bits & MOVE_CAPTURE) && !(bits & MOVE_EN_PASSANT))
-    key ^= zobrist.piece[target.piece][target.color][to];
-
   int placed = (bits & MOVE_PROMOTION) ? static_cast<int>(move.promote) : moving.piece;
-  key ^= zobrist.piece[moving.piece][moving.color][from] ^ zobrist.piece[placed][moving.color][to];
+
   // Whatever stood on `to` leaves the sets, then the piece moves.
   uint64_t from_bit = SquareBit(from);
   uint64_t to_bit = SquareBit(to);
@@ -148,12 +164,7 @@ int MakeMove(Move move) {
   board[to] = BoardSquare{static_cast<int8_t>(placed), moving.color};
   board[from] = BoardSquare{EMPTY, NO_COLOR};
 
-  if (bits & MOVE_EN_PASSANT) {
-    int victim = side == WHITE ? to - 8 : to + 8;
-    key ^= PieceKey(victim);
-    EmptySquare(victim);
-  }
-  key ^= zobrist.side;
+  if (bits & MOVE_EN_PASSANT) EmptySquare(side == WHITE ? to - 8 : to + 8);
 
   int king = FindKing(side);
   if (king >= 0 && SquareAttackedFast(king, xside)) {

@@ -23,4 +23,7 @@ extern UndoEntry undo_stack[UNDO_STACK_SIZE];
 extern int history_floor;
 
 int MakeMove(Move move);
+// What making `move` would XOR into board_key; the search uses it to look
+// ahead in the transposition table.
+uint64_t MoveKeyChange(Move move);
 void TakeBack();

@@ -124,6 +124,13 @@ static inline void BoostPreviousLine() {
   follow_pv = 0;
 }
 
+// The children of a node at depth 1 are horizon nodes, whose first act is a
+// table probe: starting all their loads now hides most of the wait.
+static inline void PrefetchChildren() {
+  for (int i = ply_first[ply]; i < ply_end[ply]; ++i)
+    PrefetchTable(board_key ^ MoveKeyChange(move_list[i].move));
+}
+
 static inline void UpdatePrincipalVariation(Move move) {
   int p = ply;
   pv[p][p] = move;
@@ -141,6 +148,7 @@ int AlphaBeta(int depth, int alpha, int beta) {
 
   GenerateMoves();
   if (follow_pv) BoostPreviousLine();
+  if (depth == 1) PrefetchChildren();
 
   bool found_legal = false;
   for (int i = ply_first[ply]; i < ply_end[ply]; ++i) {

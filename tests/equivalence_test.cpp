@@ -23,6 +23,7 @@
 #include "eval/eval.h"
 #include "reference_board.h"
 #include "reference_eval.h"
+#include "search/ttable.h"
 
 namespace {
 
@@ -291,4 +292,27 @@ TEST(Equivalence, RandomGamesFromOddSetUps) {
     ASSERT_TRUE(Walk(checker, rng, 20)) << "set-up " << game;
   }
   ExpectWorkDone(tally, 20000L * kScale);
+}
+
+// The table's slot arithmetic replaces a division; it must give the
+// remainder itself for every key, whatever the table's size.
+TEST(Equivalence, TableSlotIsTheRemainder) {
+  InitEngineForTests();
+  std::mt19937_64 rng(5);
+  const int sizes[] = {1, 2, 3, 7, 41666, 166666, 1 << 20, 416666666, 2147483647};
+  const uint64_t edges[] = {0, 1, ~uint64_t{0}, ~uint64_t{0} - 1, uint64_t{1} << 63};
+  const int saved = tt_entries;
+  for (int size : sizes) {
+    tt_entries = size;
+    for (uint64_t key : edges) ASSERT_EQ(SlotIndex(key), key % static_cast<uint64_t>(size));
+    for (int i = 0; i < 200000 * kScale / 10; ++i) {
+      uint64_t key = rng();
+      ASSERT_EQ(SlotIndex(key), key % static_cast<uint64_t>(size)) << size << " " << key;
+      uint64_t multiple = key / static_cast<uint64_t>(size) * static_cast<uint64_t>(size);
+      ASSERT_EQ(SlotIndex(multiple), 0u) << size;
+      ASSERT_EQ(SlotIndex(multiple + static_cast<uint64_t>(size) - 1),
+                (multiple + static_cast<uint64_t>(size) - 1) % static_cast<uint64_t>(size));
+    }
+  }
+  tt_entries = saved;
 }
