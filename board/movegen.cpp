@@ -134,10 +134,23 @@ static inline void AddPieceMovesFrom(int s) {
 // (bishop).
 static inline int LineOfRay(int piece, int r) { return piece == BISHOP ? r + ROOK_LINES : r; }
 
+// What a piece of kind `piece` on `s` could capture on an empty board: a
+// piece with no enemy there has no capture at all.
+static inline uint64_t Reach(int piece, int s) {
+  switch (piece) {
+    case KNIGHT: return ray_sets.knight[s];
+    case BISHOP: return ray_sets.bishop_lines[s];
+    case ROOK: return ray_sets.rook_lines[s];
+    case QUEEN: return ray_sets.rook_lines[s] | ray_sets.bishop_lines[s];
+    default: return ray_sets.king[s];
+  }
+}
+
 // Only the nearest occupied square of each ray can be captured, so sliders
 // jump to it; knights and kings have a single step per ray anyway.
-static inline void AddPieceCapturesFrom(int s, uint64_t occupied) {
+static inline void AddPieceCapturesFrom(int s, uint64_t occupied, uint64_t enemy) {
   int piece = board[s].piece;
+  if ((Reach(piece, s) & enemy) == 0) return;
   if (piece == KNIGHT || piece == KING) {
     for (int r = 0; r < ray_count[piece]; ++r) {
       int to = move_rays[piece][s][r][0];
@@ -148,8 +161,9 @@ static inline void AddPieceCapturesFrom(int s, uint64_t occupied) {
   }
   for (int r = 0; r < ray_count[piece]; ++r) {
     int line = LineOfRay(piece, r);
-    uint64_t blockers = ray_sets.line[s][line] & occupied;
-    if (blockers == 0) continue;
+    uint64_t ray = ray_sets.line[s][line];
+    if ((ray & enemy) == 0) continue;
+    uint64_t blockers = ray & occupied;
     int to = LineRisesAt(line) ? LowestSquare(blockers) : HighestSquare(blockers);
     if (board[to].color == xside) AddMove(s, to, 0, MOVE_CAPTURE, CaptureScore(to, piece));
   }
@@ -176,13 +190,14 @@ void GenerateMoves() {
 
 void GenerateCaptures() {
   ply_end[ply] = ply_first[ply];
+  uint64_t enemy = color_set[xside];
   for (uint64_t pawns = piece_set[side][PAWN]; pawns; pawns = WithoutLowest(pawns)) {
     int s = LowestSquare(pawns);
-    if (PawnCanMove(s)) AddPawnCaptures(s);
+    if ((ray_sets.pawn_attacks[side][s] & enemy) && PawnCanMove(s)) AddPawnCaptures(s);
   }
   uint64_t occupied = Occupied();
   for (uint64_t set = OfficerSquares(); set; set = WithoutLowest(set))
-    AddPieceCapturesFrom(LowestSquare(set), occupied);
+    AddPieceCapturesFrom(LowestSquare(set), occupied, enemy);
   AddEnPassant();
   ply_first[ply + 1] = ply_end[ply];
 }

@@ -23,6 +23,8 @@ struct RaySets {
   // attacks `target` (a white pawn on s attacks s+7 off the a-file and s+9
   // off the h-file; a black one s-9 and s-7 likewise).
   uint64_t pawn_attackers[2][SQUARE_COUNT];
+  // pawn_attacks[color][square]: what a pawn of `color` on `square` attacks.
+  uint64_t pawn_attacks[2][SQUARE_COUNT];
 };
 
 // Whether a line runs towards higher square numbers, so that its nearest
@@ -54,11 +56,16 @@ constexpr RaySets BuildRaySets() {
         t.knight[s] |= uint64_t{1} << (f + knight_file[k] + 8 * (r + knight_rank[k]));
     // Pawns on any rank, the first and last included: set-ups may put them
     // there, and they attack by the same rule.
-    if (f != 0 && s + 7 < SQUARE_COUNT) t.pawn_attackers[WHITE][s + 7] |= uint64_t{1} << s;
-    if (f != 7 && s + 9 < SQUARE_COUNT) t.pawn_attackers[WHITE][s + 9] |= uint64_t{1} << s;
-    if (f != 0 && s - 9 >= 0) t.pawn_attackers[BLACK][s - 9] |= uint64_t{1} << s;
-    if (f != 7 && s - 7 >= 0) t.pawn_attackers[BLACK][s - 7] |= uint64_t{1} << s;
+    if (f != 0 && s + 7 < SQUARE_COUNT) t.pawn_attacks[WHITE][s] |= uint64_t{1} << (s + 7);
+    if (f != 7 && s + 9 < SQUARE_COUNT) t.pawn_attacks[WHITE][s] |= uint64_t{1} << (s + 9);
+    if (f != 0 && s - 9 >= 0) t.pawn_attacks[BLACK][s] |= uint64_t{1} << (s - 9);
+    if (f != 7 && s - 7 >= 0) t.pawn_attacks[BLACK][s] |= uint64_t{1} << (s - 7);
   }
+  for (int s = 0; s < SQUARE_COUNT; ++s)
+    for (int c = WHITE; c <= BLACK; ++c)
+      for (int target = 0; target < SQUARE_COUNT; ++target)
+        if (t.pawn_attacks[c][s] & (uint64_t{1} << target))
+          t.pawn_attackers[c][target] |= uint64_t{1} << s;
   return t;
 }
 
