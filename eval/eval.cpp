@@ -1,5 +1,7 @@
 #include "eval/eval.h"
 
+#include <cstring>
+
 #include "board/attack.h"
 #include "board/board.h"
 #include "board/keys.h"
@@ -82,32 +84,33 @@ static inline int TableIndex(int square, int color) {
 // 8 * rank.
 static constexpr uint64_t FILE_A_SQUARES = 0x0101010101010101ULL;
 
-void ScanPawns() {
-  for (int c = WHITE; c <= BLACK; ++c) {
-    uint64_t pawns = piece_set[c][PAWN];
-    int total = 0;
-    for (int f = 0; f < 8; ++f) {
-      uint64_t on_file = (pawns >> f) & FILE_A_SQUARES;
-      // Multiplying adds the eight rank bytes up into the top byte.
-      int n = static_cast<int>((on_file * FILE_A_SQUARES) >> 56);
-      int r = NO_PAWN_RANK;
-      if (on_file != 0)
-        r = c == WHITE ? RankOf(HighestSquare(on_file)) : 7 - RankOf(LowestSquare(on_file));
-      pawns_on_file[c][f + 1] = n;
-      pawn_rank[c][f + 1] = r;
-      total += n;
-    }
-    pawns_on_file[c][0] = pawns_on_file[c][PAWN_FILES - 1] = 0;
-    pawn_rank[c][0] = pawn_rank[c][PAWN_FILES - 1] = NO_PAWN_RANK;
-    pawn_count[c] = total;
+// One colour's pawn tables, built from its pawn set.
+static void ScanColor(int c, int* count, int* on_file, int* rank) {
+  uint64_t pawns = piece_set[c][PAWN];
+  int total = 0;
+  for (int f = 0; f < 8; ++f) {
+    uint64_t file = (pawns >> f) & FILE_A_SQUARES;
+    // Multiplying adds the eight rank bytes up into the top byte.
+    int n = static_cast<int>((file * FILE_A_SQUARES) >> 56);
+    int r = NO_PAWN_RANK;
+    if (file != 0) r = c == WHITE ? RankOf(HighestSquare(file)) : 7 - RankOf(LowestSquare(file));
+    on_file[f + 1] = n;
+    rank[f + 1] = r;
+    total += n;
   }
+  on_file[0] = on_file[PAWN_FILES - 1] = 0;
+  rank[0] = rank[PAWN_FILES - 1] = NO_PAWN_RANK;
+  *count = total;
 }
 
-int PawnStructure(int color) {
-  if (pawn_count[color] == 0) return 0;
-  int other = color ^ 1;
-  const int* on_file = pawns_on_file[color];
-  const int* rank = pawn_rank[color];
+void ScanPawns() {
+  for (int c = WHITE; c <= BLACK; ++c) ScanColor(c, &pawn_count[c], pawns_on_file[c], pawn_rank[c]);
+}
+
+// The structure term of one colour's tables, without the bonus for an
+// opponent who has no pawns, which is all that depends on the other colour.
+static int OwnStructure(int count, const int* on_file, const int* rank) {
+  if (count == 0) return 0;
   int score = 0;
   for (int i = 1; i <= 8; ++i) {
     int n = on_file[i];
@@ -115,10 +118,51 @@ int PawnStructure(int color) {
       score += DOUBLED_STEP - DOUBLED_STEP * n;
       if (on_file[i - 1] == 0 && on_file[i + 1] == 0) score += ISOLATED_FILE;
     }
-    if (pawn_count[other] == 0) score += NO_ENEMY_PAWNS_PER_FILE;
     if (rank[i] - 1 <= rank[i - 1] && rank[i - 1] <= rank[i] + 1) score += ADJACENT_FILES;
   }
   return score;
+}
+
+static inline int NoEnemyPawnsBonus(int color) {
+  return pawn_count[color] != 0 && pawn_count[color ^ 1] == 0 ? 8 * NO_ENEMY_PAWNS_PER_FILE : 0;
+}
+
+int PawnStructure(int color) {
+  return OwnStructure(pawn_count[color], pawns_on_file[color], pawn_rank[color]) +
+         NoEnemyPawnsBonus(color);
+}
+
+// A colour's pawn tables and own structure term depend on its pawns alone,
+// and the search meets the same pawns of a colour over and over: a table
+// remembers them under the pawn set itself, which leaves no collision to
+// fear, and Evaluate copies the remembered tables into place, so that it
+// leaves them exactly as a scan would.
+struct PawnEntry {
+  uint64_t pawns;
+  int color;  // -1: never filled
+  int count;
+  int structure;
+  int on_file[PAWN_FILES];
+  int rank[PAWN_FILES];
+};
+static constexpr int PAWN_ENTRIES = 4096;
+static PawnEntry pawn_entries[PAWN_ENTRIES];
+static bool pawn_entries_ready;
+
+static int ColorPawns(int c) {
+  uint64_t pawns = piece_set[c][PAWN];
+  uint64_t mix = (pawns ^ static_cast<uint64_t>(c)) * 0x9E3779B97F4A7C15ULL;
+  PawnEntry& e = pawn_entries[mix >> 52];
+  if (e.pawns != pawns || e.color != c) {
+    e.pawns = pawns;
+    e.color = c;
+    ScanColor(c, &e.count, e.on_file, e.rank);
+    e.structure = OwnStructure(e.count, e.on_file, e.rank);
+  }
+  pawn_count[c] = e.count;
+  std::memcpy(pawns_on_file[c], e.on_file, sizeof e.on_file);
+  std::memcpy(pawn_rank[c], e.rank, sizeof e.rank);
+  return e.structure;
 }
 
 int KingSafety(int color) {
@@ -166,9 +210,14 @@ int Evaluate() {
   for (int c = WHITE; c <= BLACK; ++c)
     for (uint64_t kings = piece_set[c][KING]; kings; kings = WithoutLowest(kings))
       positional[c] += king_squares[TableIndex(LowestSquare(kings), c)];
-  ScanPawns();
-  positional[WHITE] += PawnStructure(WHITE);
-  positional[BLACK] += PawnStructure(BLACK);
+  if (!pawn_entries_ready) {
+    for (PawnEntry& e : pawn_entries) e.color = -1;
+    pawn_entries_ready = true;
+  }
+  positional[WHITE] += ColorPawns(WHITE);
+  positional[BLACK] += ColorPawns(BLACK);
+  positional[WHITE] += NoEnemyPawnsBonus(WHITE);
+  positional[BLACK] += NoEnemyPawnsBonus(BLACK);
   if (endgame) {
     positional[WHITE] += KingSafety(WHITE);
     positional[BLACK] += KingSafety(BLACK);
