@@ -76,10 +76,6 @@ static const int king_endgame_table[SQUARE_COUNT] = {
     -10, 0,  0,  0,  0,  0,  0,  -10,
 };
 
-static inline int TableIndex(int square, int color) {
-  return color == WHITE ? square ^ 56 : square;
-}
-
 // A file of the pawn set, shifted down to file a: one bit per rank, at bit
 // 8 * rank.
 static constexpr uint64_t FILE_A_SQUARES = 0x0101010101010101ULL;
@@ -183,33 +179,41 @@ int KingSafety(int color) {
   return score;
 }
 
-// Material and the piece-square values of one colour's pieces of one kind.
-static inline void AddPieces(int color, int piece, const int* table, int* positional) {
+// Adds the table entries of the pieces on `set` (as seen by a colour whose
+// squares are read through `flip`) to *sum; returns how many there are.
+static inline int SumTable(uint64_t set, const int* table, int flip, int* sum) {
   int count = 0;
-  for (uint64_t set = piece_set[color][piece]; set; set = WithoutLowest(set)) {
-    ++count;
-    if (table != nullptr) positional[color] += table[TableIndex(LowestSquare(set), color)];
-  }
-  material[color] += count * piece_value[piece];
+  for (; set; set = WithoutLowest(set), ++count) *sum += table[LowestSquare(set) ^ flip];
+  return count;
+}
+
+static inline int CountPieces(uint64_t set) {
+  int count = 0;
+  for (; set; set = WithoutLowest(set)) ++count;
+  return count;
 }
 
 int Evaluate() {
-  material[WHITE] = material[BLACK] = 0;
-  int positional[2] = {0, 0};
+  int positional[2];
   for (int c = WHITE; c <= BLACK; ++c) {
-    AddPieces(c, PAWN, pawn_table, positional);
-    AddPieces(c, KNIGHT, knight_table, positional);
-    AddPieces(c, BISHOP, bishop_table, positional);
-    AddPieces(c, ROOK, nullptr, positional);
-    AddPieces(c, QUEEN, nullptr, positional);
+    // A white piece reads its table upside down.
+    const int flip = c == WHITE ? 56 : 0;
+    const uint64_t* own = piece_set[c];
+    int sum = 0;
+    int value = piece_value[PAWN] * SumTable(own[PAWN], pawn_table, flip, &sum);
+    value += piece_value[KNIGHT] * SumTable(own[KNIGHT], knight_table, flip, &sum);
+    value += piece_value[BISHOP] * SumTable(own[BISHOP], bishop_table, flip, &sum);
+    value += piece_value[ROOK] * CountPieces(own[ROOK]);
+    value += piece_value[QUEEN] * CountPieces(own[QUEEN]);
+    material[c] = value;
+    positional[c] = sum;
   }
   endgame = (material[WHITE] < ENDGAME_MATERIAL || material[BLACK] < ENDGAME_MATERIAL) ? 1 : 0;
   // The king is worth nothing in material, so its table can wait for the
   // phase.
   const int* king_squares = endgame ? king_endgame_table : king_table;
-  for (int c = WHITE; c <= BLACK; ++c)
-    for (uint64_t kings = piece_set[c][KING]; kings; kings = WithoutLowest(kings))
-      positional[c] += king_squares[TableIndex(LowestSquare(kings), c)];
+  SumTable(piece_set[WHITE][KING], king_squares, 56, &positional[WHITE]);
+  SumTable(piece_set[BLACK][KING], king_squares, 0, &positional[BLACK]);
   if (!pawn_entries_ready) {
     for (PawnEntry& e : pawn_entries) e.color = -1;
     pawn_entries_ready = true;
