@@ -66,16 +66,21 @@ static inline void ShiftPiece(int from, int to, int piece) {
 // The castling tests, and the rook's move when they pass. Rights are kept
 // from the flags alone, so a set-up position can claim a right whose king or
 // rook is not at home: such a castle is refused like a forbidden one.
-static int MakeCastleRookMove(const CastleSquares* c) {
-  if (c == nullptr) return 0;
-  if (board[c->king_from].piece != KING || board[c->king_from].color != side) return 0;
-  if (board[c->rook_from].piece != ROOK || board[c->rook_from].color != side) return 0;
+static bool CastleAllowed(const CastleSquares* c) {
+  if (c == nullptr) return false;
+  if (board[c->king_from].piece != KING || board[c->king_from].color != side) return false;
+  if (board[c->rook_from].piece != ROOK || board[c->rook_from].color != side) return false;
   int king = FindKing(side);
-  if (king >= 0 && SquareAttackedFast(king, xside)) return 0;
+  if (king >= 0 && SquareAttackedFast(king, xside)) return false;
   for (int i = 0; i < 3 && c->must_be_empty[i] >= 0; ++i)
-    if (board[c->must_be_empty[i]].color != NO_COLOR) return 0;
+    if (board[c->must_be_empty[i]].color != NO_COLOR) return false;
   for (int i = 0; i < 2; ++i)
-    if (SquareAttackedFast(c->must_be_safe[i], xside)) return 0;
+    if (SquareAttackedFast(c->must_be_safe[i], xside)) return false;
+  return true;
+}
+
+static int MakeCastleRookMove(const CastleSquares* c) {
+  if (!CastleAllowed(c)) return 0;
   ShiftPiece(c->rook_from, c->rook_to, ROOK);
   return 1;
 }
@@ -188,6 +193,40 @@ int MakeMove(Move move) {
     std::abort();
   }
   return 1;
+}
+
+int MoveIsLegal(Move move) {
+  if (hply < 0 || hply >= UNDO_STACK_SIZE) return 0;
+  int from = move.from;
+  int to = move.to;
+  int bits = move.bits;
+  uint64_t moved = SquareBit(from) | SquareBit(to);
+  if (bits & MOVE_CASTLE) {
+    const CastleSquares* c = CastleFor(to);
+    if (!CastleAllowed(c)) return 0;
+    moved |= SquareBit(c->rook_from) | SquareBit(c->rook_to);
+  }
+  // Only where the pieces stand matters to the attack test: the mover's
+  // squares, the piece it takes, and its king if the king is the mover.
+  const BoardSquare mover = board[from];
+  int taken = to;
+  if (bits & MOVE_EN_PASSANT) taken = side == WHITE ? to - 8 : to + 8;
+  const BoardSquare victim = board[taken];
+  uint64_t taken_bit = (bits & MOVE_CAPTURE) ? SquareBit(taken) : 0;
+
+  const uint64_t own_before = color_set[mover.color];
+  const uint64_t enemy_before = color_set[victim.color];
+  const uint64_t victims_before = piece_set[victim.color][victim.piece];
+  color_set[mover.color] ^= moved;
+  color_set[victim.color] &= ~taken_bit;
+  piece_set[victim.color][victim.piece] &= ~taken_bit;
+  uint64_t kings = piece_set[side][KING];
+  if (mover.piece == KING) kings ^= SquareBit(from) | SquareBit(to);
+  int legal = kings == 0 || !SquareAttackedFast(LowestSquare(kings), xside);
+  piece_set[victim.color][victim.piece] = victims_before;
+  color_set[victim.color] = enemy_before;
+  color_set[mover.color] = own_before;
+  return legal;
 }
 
 void TakeBack() {

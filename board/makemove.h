@@ -27,3 +27,7 @@ int MakeMove(Move move);
 // ahead in the transposition table.
 uint64_t MoveKeyChange(Move move);
 void TakeBack();
+// What MakeMove would answer for `move`, found without making it: the
+// castling tests, then the attack test on the pieces as the move would
+// leave them. The position is left as it was.
+int MoveIsLegal(Move move);

@@ -137,6 +137,9 @@ class Checker {
     uint64_t running = 0;
     int made = RefMakeMove(expected, m, &running);
     ++tally_->makes;
+    if (MoveIsLegal(m) != made) return Fail("legality without making", here);
+    if (!SamePosition(CopyEnginePosition(), before) || !PieceSetsMatchBoard())
+      return Fail("position after the legality test", here);
     if (MakeMove(m) != made) return Fail("make result", here);
     if (made) {
       ++tally_->made;
@@ -265,8 +268,17 @@ TEST(Equivalence, RandomGamesFromTheStart) {
   ExpectWorkDone(tally, 20000L * kScale);
 }
 
-TEST(Equivalence, RandomGamesFromTheBenchAndKiwipete) {
+TEST(Equivalence, RandomGamesFromTheBenchKiwipeteAndPins) {
   InitEngineForTests();
+  // Besides the bench position and Kiwipete: en-passant captures that open
+  // the capturer's rank to a rook, and a king between two pinning rooks.
+  const char* const starts[] = {
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "8/8/8/KPp4r/8/8/8/7k w - c6 0 1",
+      "7K/8/8/8/R4pPk/8/8/8 b - g3 0 1",
+      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+      "4k3/8/8/r2PK2r/8/8/8/8 w - - 0 1",
+  };
   std::mt19937 rng(77);
   Tally tally;
   Checker checker(&tally);
@@ -275,7 +287,7 @@ TEST(Equivalence, RandomGamesFromTheBenchAndKiwipete) {
     if (game % 2 == 0)
       LoadBenchPosition();
     else
-      LoadFenText("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1");
+      LoadFenText(starts[(game / 2) % (sizeof starts / sizeof starts[0])]);
     ASSERT_TRUE(Walk(checker, rng, 60)) << "game " << game;
   }
   ExpectWorkDone(tally, 20000L * kScale);
