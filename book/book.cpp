@@ -38,6 +38,9 @@ int BookEntryCount(const char* name) {
   std::fclose(f);
   if (length < 0) return 1;
   long count = length / BOOK_RECORD_SIZE - 1;
+  // A file too short for one record holds none; sizing it at -1 would stop
+  // the engine over an empty or truncated book instead of playing without.
+  if (count < 0) count = 0;
   // More records than an int counts cannot be held; the allocation is
   // refused below, as for any size the machine cannot give.
   if (count > 0x7FFFFFFF) return -1;

@@ -12,32 +12,15 @@
 #include "board/notation.h"
 #include "frontend/config.h"
 #include "frontend/console.h"
+#include "frontend/timecontrol.h"
 #include "search/driver.h"
 #include "search/search.h"
 
-static constexpr int TIME_CONTROL_DEPTH = 32;
-static constexpr int FIXED_DEPTH_TIME_MS = 1000000;
-static constexpr int FIXED_TIME_DEPTH = 10000;
-static constexpr int MAX_SECONDS_PER_MOVE = 1000000;
-static constexpr int MAX_INCREMENT_MS = 3600 * 1000;
 static constexpr int TOLD_PREFIX = 5;
-
-static int time_increment_ms;
 
 static void Reply(const char* text) {
   std::fputs(text, stdout);
   std::fflush(stdout);
-}
-
-// One twentieth of the clock plus the whole increment. Late in an increment
-// game that sum passes the clock itself, so the budget never takes more than
-// half of what is left: the increment refills the clock after the move.
-int XboardTimeBudget(int remaining_cs, int increment_ms) {
-  long long budget = static_cast<long long>(increment_ms) + (remaining_cs / 20) * 10LL;
-  long long half_clock = remaining_cs * 10LL / 2;
-  if (budget > half_clock) budget = half_clock;
-  if (budget < 0) budget = 0;
-  return static_cast<int>(budget);
 }
 
 static void GameOver() {
@@ -101,41 +84,6 @@ static void TryMove(const char* line, const char* word) {
   if (CheckGameEnd()) GameOver();
 }
 
-// "level MPS BASE INC": the base may be minutes or minutes:seconds, and the
-// increment may have a fraction (0.1 s), so only the third field is taken
-// and it is read as a decimal number of seconds.
-static void ReadLevel(const char* line) {
-  char mps[64];
-  char base[64];
-  double increment_s;
-  if (std::sscanf(line, "level %63s %63s %lf", mps, base, &increment_s) != 3) return;
-  if (!(increment_s >= 0.0)) return;
-  double ms = increment_s * 1000.0;
-  time_increment_ms = ms > MAX_INCREMENT_MS ? MAX_INCREMENT_MS : static_cast<int>(ms);
-}
-
-static void ReadTime(const char* line) {
-  int remaining;
-  if (std::sscanf(line, "time %d", &remaining) != 1 || remaining < 0) return;
-  max_depth = TIME_CONTROL_DEPTH;
-  time_limit_ms = XboardTimeBudget(remaining, time_increment_ms);
-}
-
-static void ReadFixedTime(const char* line) {
-  int seconds;
-  if (std::sscanf(line, "st %d", &seconds) != 1 || seconds <= 0) return;
-  if (seconds > MAX_SECONDS_PER_MOVE) seconds = MAX_SECONDS_PER_MOVE;
-  time_limit_ms = seconds * 1000;
-  max_depth = FIXED_TIME_DEPTH;
-}
-
-static void ReadFixedDepth(const char* line) {
-  int depth;
-  if (std::sscanf(line, "sd %d", &depth) != 1 || depth <= 0) return;
-  max_depth = depth;
-  time_limit_ms = FIXED_DEPTH_TIME_MS;
-}
-
 static bool Is(const char* word, const char* command) { return std::strcmp(word, command) == 0; }
 
 static void RunLine(const char* line, const char* word) {
@@ -169,7 +117,7 @@ static void RunLine(const char* line, const char* word) {
   } else if (Is(word, "sd")) {
     ReadFixedDepth(line);
   } else if (Is(word, "time")) {
-    ReadTime(line);
+    ReadClockTime(line);
   } else if (Is(word, "level")) {
     ReadLevel(line);
   } else if (Is(word, "hard") || Is(word, "easy") || Is(word, "random") || Is(word, "computer") ||
@@ -205,7 +153,7 @@ void XboardLoop() {
   std::signal(SIGINT, SIG_IGN);
   std::printf("\n");
   computer_side = BLACK;
-  time_increment_ms = 0;
+  ResetTimeControl();
   char line[XBOARD_LINE_SIZE];
   char word[XBOARD_LINE_SIZE];
   for (;;) {

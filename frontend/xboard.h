@@ -5,5 +5,3 @@
 constexpr int XBOARD_LINE_SIZE = 256;
 
 [[noreturn]] void XboardLoop();
-// The move budget after "time": exposed for the tests of its arithmetic.
-int XboardTimeBudget(int remaining_cs, int increment_ms);

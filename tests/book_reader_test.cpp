@@ -150,9 +150,19 @@ TEST_F(BookReader, MissingOrShortFiles) {
   EXPECT_EQ(ChooseBookMove().id, 0u);
 }
 
-TEST_F(BookReader, FileShorterThanOneRecordCannotBeSized) {
-  WriteBook("[Book IO");
-  EXPECT_EXIT(AllocateBook(), testing::ExitedWithCode(1), "");
+// Too short for a record: sized at none, loaded as nothing, no book moves,
+// and the engine goes on.
+TEST_F(BookReader, FileShorterThanOneRecordHoldsNone) {
+  for (const char* contents : {"", "[Book IO", "[Book IO Version: 3.0"}) {
+    WriteBook(contents);
+    EXPECT_EQ(BookEntryCount(book_filename), 0) << '"' << contents << '"';
+    AllocateBook();
+    EXPECT_EQ(book_size, 0);
+    EXPECT_EQ(LoadBook(book_filename), 0);
+    EXPECT_EQ(book_entries, 0);
+    EXPECT_EQ(ChooseBookMove().id, 0u);
+    FreeBook();
+  }
 }
 
 TEST_F(BookReader, ChoosesByWeight) {

@@ -110,7 +110,8 @@ TEST(HostileInput, SetUpsWithRightsThatDoNotMatch) {
 }
 
 // Book files that cannot serve: a wrong version, a truncated last record, a
-// file too short for its header, and one too short to size.
+// file too short for its header, and one too short to hold a record (the
+// engine then starts without book moves).
 TEST(HostileInput, BookFiles) {
   const std::string header = "[Book IO Version: 3.00]";
   const std::string record = BookRecord(0x5B28478314A5305EULL, 0x18201C0C);

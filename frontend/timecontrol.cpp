@@ -1,0 +1,94 @@
+#include "frontend/timecontrol.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "search/driver.h"
+
+static constexpr int TIME_CONTROL_DEPTH = 32;
+static constexpr int FIXED_DEPTH_TIME_MS = 1000000;
+static constexpr int FIXED_TIME_DEPTH = 10000;
+static constexpr int MS_PER_SECOND = 1000;
+static constexpr int MS_PER_CENTISECOND = 10;
+static constexpr int CLOCK_SLICES = 20;
+// Bounds that keep every product below INT_MAX: a thousand hours per move
+// is as good as no limit, and so is an increment of an hour.
+static constexpr int MAX_SECONDS_PER_MOVE = 1000000;
+static constexpr int MAX_INCREMENT_MS = 3600 * MS_PER_SECOND;
+
+static int time_increment_ms;
+
+static bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Skips the blanks before the next word and the word itself.
+static const char* SkipWord(const char* p) {
+  while (IsBlank(*p)) ++p;
+  while (*p != 0 && !IsBlank(*p)) ++p;
+  return p;
+}
+
+// The integer that follows the command word. Returns 0 when there is none or
+// it does not fit an int; trailing text after the digits is ignored.
+static int ReadArgument(const char* line, int* value) {
+  const char* p = SkipWord(line);
+  char* end = nullptr;
+  errno = 0;
+  long number = std::strtol(p, &end, 10);
+  if (end == p || errno == ERANGE || number > INT_MAX || number < INT_MIN) return 0;
+  *value = static_cast<int>(number);
+  return 1;
+}
+
+void ResetTimeControl() { time_increment_ms = 0; }
+
+void ReadFixedTime(const char* line) {
+  int seconds;
+  if (!ReadArgument(line, &seconds) || seconds <= 0) return;
+  if (seconds > MAX_SECONDS_PER_MOVE) seconds = MAX_SECONDS_PER_MOVE;
+  time_limit_ms = seconds * MS_PER_SECOND;
+  max_depth = FIXED_TIME_DEPTH;
+}
+
+// Depth 0 would search nothing and leave the engine without a move.
+void ReadFixedDepth(const char* line) {
+  int depth;
+  if (!ReadArgument(line, &depth) || depth <= 0) return;
+  max_depth = depth;
+  time_limit_ms = FIXED_DEPTH_TIME_MS;
+}
+
+// The base may be minutes or minutes:seconds and the increment may have a
+// fraction (xboard sends "level 0 0:10 0.1"), so the first two fields are
+// skipped as words and the third read as a decimal number of seconds.
+void ReadLevel(const char* line) {
+  const char* p = SkipWord(SkipWord(SkipWord(line)));
+  char* end = nullptr;
+  double seconds = std::strtod(p, &end);
+  if (end == p || !(seconds >= 0.0)) return;
+  double ms = seconds * MS_PER_SECOND;
+  time_increment_ms = ms > MAX_INCREMENT_MS ? MAX_INCREMENT_MS : static_cast<int>(ms);
+}
+
+void ReadClockTime(const char* line) {
+  int remaining_cs;
+  if (!ReadArgument(line, &remaining_cs) || remaining_cs < 0) return;
+  max_depth = TIME_CONTROL_DEPTH;
+  time_limit_ms = XboardTimeBudget(remaining_cs, time_increment_ms);
+}
+
+// One twentieth of the clock plus the whole increment. Once the clock has
+// run down below about twice the increment that sum passes the clock
+// itself, so the budget never takes more than half of what is left: the
+// other half covers the moments the search needs to notice the time, and
+// the increment refills the clock after the move.
+int XboardTimeBudget(int remaining_cs, int increment_ms) {
+  long long budget =
+      static_cast<long long>(increment_ms) + (remaining_cs / CLOCK_SLICES) * static_cast<long long>(MS_PER_CENTISECOND);
+  long long half_clock = static_cast<long long>(remaining_cs) * MS_PER_CENTISECOND / 2;
+  if (budget > half_clock) budget = half_clock;
+  if (budget < 0) budget = 0;
+  return static_cast<int>(budget);
+}
