@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -20,6 +21,7 @@
 #include "board/notation.h"
 #include "board/pieceset.h"
 #include "engine_setup.h"
+#include "position_helpers.h"
 #include "eval/eval.h"
 #include "reference_board.h"
 #include "reference_eval.h"
@@ -327,4 +329,39 @@ TEST(Equivalence, TableSlotIsTheRemainder) {
     }
   }
   tt_entries = saved;
+}
+
+// Every way the console sets up a position keeps the piece sets in step
+// with the board, and the position then checks out like any other.
+TEST(Equivalence, SetUpsKeepThePieceSets) {
+  InitEngineForTests();
+  Tally tally;
+  Checker checker(&tally);
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+  };
+  const Step steps[] = {
+      {"new game", [] { NewGame(1); }},
+      {"white queen onto a black pawn", [] { PlacePiece("Q@d7"); }},
+      {"black king onto an empty square", [] { PlacePiece("k@e4"); }},
+      {"a piece onto its own kind", [] { PlacePiece("P@a2"); }},
+      {"a bad letter changes nothing", [] { PlacePiece("X@e5"); }},
+      {"bench", [] { LoadBenchPosition(); }},
+      {"clear", [] {
+         NewGame(1);
+         ClearBoard();
+         board_key = ComputeKey();
+         PositionSetUp();
+       }},
+      {"pawns on the first and last ranks", [] { PlacePiece("P@a8"), PlacePiece("p@h1"); }},
+      {"FEN with letters that name no piece",
+       [] { LoadFenText("rnbqkbnr/ppxppppp/8/8/4Y3/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"); }},
+      {"FEN with two kings a side", [] { LoadFenText("k6k/8/8/8/8/8/8/K6K b - - 0 1"); }},
+  };
+  for (const Step& step : steps) {
+    std::string out = Captured(step.act);
+    ASSERT_TRUE(PieceSetsMatchBoard()) << step.what;
+    ASSERT_TRUE(checker.CheckPosition()) << step.what;
+  }
 }
