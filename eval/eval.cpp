@@ -99,8 +99,19 @@ static void ScanColor(int c, int* count, int* on_file, int* rank) {
   *count = total;
 }
 
+// Which pawns the global tables of each colour describe now, with their
+// structure term: the evaluation before often had the same pawns, and then
+// there is nothing to copy.
+struct PawnsInPlace {
+  bool valid;
+  uint64_t pawns;
+  int structure;
+};
+static PawnsInPlace in_place[2];
+
 void ScanPawns() {
   for (int c = WHITE; c <= BLACK; ++c) ScanColor(c, &pawn_count[c], pawns_on_file[c], pawn_rank[c]);
+  in_place[WHITE].valid = in_place[BLACK].valid = false;
 }
 
 // The structure term of one colour's tables, without the bonus for an
@@ -147,6 +158,7 @@ static bool pawn_entries_ready;
 
 static int ColorPawns(int c) {
   uint64_t pawns = piece_set[c][PAWN];
+  if (in_place[c].valid && in_place[c].pawns == pawns) return in_place[c].structure;
   uint64_t mix = (pawns ^ static_cast<uint64_t>(c)) * 0x9E3779B97F4A7C15ULL;
   PawnEntry& e = pawn_entries[mix >> 52];
   if (e.pawns != pawns || e.color != c) {
@@ -158,6 +170,7 @@ static int ColorPawns(int c) {
   pawn_count[c] = e.count;
   std::memcpy(pawns_on_file[c], e.on_file, sizeof e.on_file);
   std::memcpy(pawn_rank[c], e.rank, sizeof e.rank);
+  in_place[c] = PawnsInPlace{true, pawns, e.structure};
   return e.structure;
 }
 
