@@ -63,9 +63,9 @@ static inline void ShiftPiece(int from, int to, int piece) {
   board[from] = BoardSquare{EMPTY, NO_COLOR};
 }
 
-// The castling tests, and the rook's move when they pass. Rights are kept
-// from the flags alone, so a set-up position can claim a right whose king or
-// rook is not at home: such a castle is refused like a forbidden one.
+// The castling tests. Rights are kept from the flags alone, so a set-up
+// position can claim a right whose king or rook is not at home: such a
+// castle is refused like a forbidden one.
 static bool CastleAllowed(const CastleSquares* c) {
   if (c == nullptr) return false;
   if (board[c->king_from].piece != KING || board[c->king_from].color != side) return false;
@@ -79,6 +79,7 @@ static bool CastleAllowed(const CastleSquares* c) {
   return true;
 }
 
+// The rook's move of a castle, when the tests pass.
 static int MakeCastleRookMove(const CastleSquares* c) {
   if (!CastleAllowed(c)) return 0;
   ShiftPiece(c->rook_from, c->rook_to, ROOK);
