@@ -66,6 +66,29 @@ static void BM_MakeTakeBack(benchmark::State& state) {
 }
 BENCHMARK(BM_MakeTakeBack)->Arg(-1)->Arg(1);
 
+// The legality test that perft's last ply uses instead of make.
+static void BM_MoveIsLegal(benchmark::State& state) {
+  Setup(static_cast<int>(state.range(0)));
+  ply = 0;
+  GenerateMoves();
+  int first = ply_first[0];
+  int count = ply_end[0] - first;
+  for (auto _ : state)
+    for (int i = 0; i < count; ++i) benchmark::DoNotOptimize(MoveIsLegal(move_list[first + i].move));
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_MoveIsLegal)->Arg(-1)->Arg(1);
+
+static void BM_GenerateCaptures(benchmark::State& state) {
+  Setup(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    ply = 0;
+    GenerateCaptures();
+    benchmark::DoNotOptimize(ply_end[0]);
+  }
+}
+BENCHMARK(BM_GenerateCaptures)->Arg(-1)->Arg(1);
+
 static void BM_SquareAttacked(benchmark::State& state) {
   Setup(static_cast<int>(state.range(0)));
   for (auto _ : state)
@@ -73,6 +96,15 @@ static void BM_SquareAttacked(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * SQUARE_COUNT);
 }
 BENCHMARK(BM_SquareAttacked)->Arg(-1)->Arg(1);
+
+// The attack test make and the evaluation use, on the piece sets.
+static void BM_SquareAttackedFast(benchmark::State& state) {
+  Setup(static_cast<int>(state.range(0)));
+  for (auto _ : state)
+    for (int s = 0; s < SQUARE_COUNT; ++s) benchmark::DoNotOptimize(SquareAttackedFast(s, BLACK));
+  state.SetItemsProcessed(state.iterations() * SQUARE_COUNT);
+}
+BENCHMARK(BM_SquareAttackedFast)->Arg(-1)->Arg(1);
 
 static void BM_ComputeKey(benchmark::State& state) {
   Setup(-1);

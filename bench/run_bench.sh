@@ -1,56 +1,96 @@
 #!/usr/bin/env bash
 # `make bench`: figures a reader can compare between builds. Perft and the
 # signature searches run the real program; the micro-benchmarks follow.
+#
+#   bench/run_bench.sh [build-dir]
+#   COMPARE=/path/to/other/varnholt bench/run_bench.sh   (an older build, say)
+#
+# Times are CPU seconds (user + system) of the whole run, which other work on
+# the machine disturbs less than the clock on the wall; each figure is the
+# best of REPEAT runs (default 3). With COMPARE set, every row is run with
+# both programs, alternately, and their ratio printed. When Debian's
+# stockfish is installed, its `go perft 6` is timed alongside as a yardstick.
 set -euo pipefail
 build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
 program="$root/$build/varnholt"
+other=${COMPARE:-}
+repeat=${REPEAT:-3}
 data="$root/tests/data"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$data"/*.fen "$work"/
 cd "$work"
 
-# Runs the program on console input; prints its output. No INI file here, so
-# the default 4 MB table and no book: the searches below are the signature's.
-run() { printf '%b' "$1" | "$program"; }
-
-perft() {  # name, console set-up, depth, expected leaves
-  local out nodes secs
-  out=$(run "$2perft $3\nexit\n")
-  nodes=$(sed -n 's/^Nodes: //p' <<<"$out")
-  secs=$(sed -n 's/^Time: \([0-9.]*\) s.*/\1/p' <<<"$out")
-  printf '%-28s %12s leaves %8.3f s %12.0f nodes/s %s\n' "perft $1 depth $3" "$nodes" "$secs" \
-    "$(awk -v n="$nodes" -v s="$secs" 'BEGIN{print (s>0)? n/s : 0}')" \
-    "$([ "$nodes" = "$4" ] && echo ok || echo "WRONG, expected $4")"
+# Runs a program on console input; leaves its output in out.txt and prints
+# its CPU seconds. No INI file here, so the default 4 MB table and no book:
+# the searches below are the signature's.
+cpu_run() {  # program, input
+  printf '%b' "$2" >in.txt
+  /usr/bin/time -f '%U %S' -o time.txt "$1" <in.txt >out.txt
+  awk '{printf "%.3f", $1 + $2}' time.txt
 }
 
-search() {  # name, console set-up
-  local out line total secs
-  out=$(run "$2on\noff\nexit\n")
-  total=$(sed -n 's/.*Total nodes: \([0-9]*\)$/\1/p' <<<"$out")
-  secs=$(sed -n 's/^Execution time: \([0-9.e+-]*\) seconds.*/\1/p' <<<"$out")
-  printf '%-28s %12s nodes  %8.3f s %12.0f nodes/s\n' "search $1 depth 6" "$total" "$secs" \
-    "$(awk -v n="$total" -v s="$secs" 'BEGIN{print (s>0)? n/s : 0}')"
+best_of() {  # program, input -> best CPU seconds over $repeat runs; out.txt kept
+  local best="" t
+  for _ in $(seq "$repeat"); do
+    t=$(cpu_run "$1" "$2")
+    best=$(awk -v a="$t" -v b="${best:-$t}" 'BEGIN{print (a < b) ? a : b}')
+  done
+  echo "$best"
 }
 
-echo "== perft (legal move tree leaves)"
-perft initial "" 6 119060324
-perft kiwipete 'load\nkiwipete.fen\n' 5 193690690
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN{ if (b > 0) printf "%.3f", a / b; else print "-" }'; }
 
-echo "== search signature (depth 6, console)"
-start=$(date +%s.%N)
-search bench 'bench\n'
-search initial ''
-search kiwipete 'load\nkiwipete.fen\n'
-search rook_endgame 'load\nrook_endgame.fen\n'
-search two_knights 'load\ntwo_knights.fen\n'
-end=$(date +%s.%N)
-awk -v a="$start" -v b="$end" 'BEGIN{printf "%-28s %8.3f s wall, all five searches\n", "signature total", b-a}'
+row() {  # label, input, figure-extracting command, expected figure or ""
+  local secs figure mark="" other_secs
+  secs=$(best_of "$program" "$2")
+  last_secs=$secs
+  figure=$(eval "$3")
+  if [ -n "$4" ]; then mark=$([ "$figure" = "$4" ] && echo ok || echo "WRONG, expected $4"); fi
+  printf '%-26s %12s %9.3f s %12.0f /s %s\n' "$1" "$figure" "$secs" \
+    "$(awk -v n="$figure" -v s="$secs" 'BEGIN{print (s > 0) ? n / s : 0}')" "$mark"
+  if [ -n "$other" ]; then
+    other_secs=$(best_of "$other" "$2")
+    printf '%-26s %12s %9.3f s   this/compared %s\n' "  compared build" "$(eval "$3")" \
+      "$other_secs" "$(ratio "$secs" "$other_secs")"
+  fi
+}
+
+perft_nodes='sed -n "s/^Nodes: //p" out.txt'
+search_nodes='sed -n "s/.*Total nodes: \([0-9]*\)$/\1/p" out.txt'
+
+echo "== perft (legal move tree leaves; CPU seconds, best of $repeat)"
+row "perft initial depth 6" 'perft 6\nexit\n' "$perft_nodes" 119060324
+perft6=$last_secs
+row "perft kiwipete depth 5" 'load\nkiwipete.fen\nperft 5\nexit\n' "$perft_nodes" 193690690
+if [ -x /usr/games/stockfish ]; then
+  printf 'position startpos\ngo perft 6\nquit\n' >sf.txt
+  sf_best=""
+  for _ in $(seq "$repeat"); do
+    /usr/bin/time -f '%U %S' -o time.txt /usr/games/stockfish <sf.txt >/dev/null
+    t=$(awk '{printf "%.3f", $1 + $2}' time.txt)
+    sf_best=$(awk -v a="$t" -v b="${sf_best:-$t}" 'BEGIN{print (a < b) ? a : b}')
+  done
+  printf '%-26s %12s %9.3f s   varnholt/stockfish %s\n' "stockfish go perft 6" 119060324 \
+    "$sf_best" "$(ratio "$perft6" "$sf_best")"
+fi
+
+echo "== search signature (depth 6, console; CPU seconds of the run, best of $repeat)"
+for s in "bench|bench\n" "initial|" "kiwipete|load\nkiwipete.fen\n" \
+  "rook_endgame|load\nrook_endgame.fen\n" "two_knights|load\ntwo_knights.fen\n"; do
+  row "search ${s%%|*} depth 6" "${s#*|}on\noff\nexit\n" "$search_nodes" ""
+done
+all='bench\non\noff\nnew\non\noff\nload\nkiwipete.fen\non\noff\nload\nrook_endgame.fen\non\noff\nload\ntwo_knights.fen\non\noff\nexit\n'
+row "all five in one run" "$all" "$search_nodes | awk '{n += \$1} END {print n}'" ""
 
 echo "== peak memory of a search"
-/usr/bin/time -f '%M' -o mem.txt bash -c "printf 'bench\non\noff\nexit\n' | '$program' >/dev/null"
-printf '%-28s %12s KiB resident\n' "bench search" "$(cat mem.txt)"
+/usr/bin/time -f '%M' -o mem.txt "$program" <<<$'bench\non\noff\nexit' >/dev/null
+printf '%-26s %12s KiB resident\n' "bench search" "$(cat mem.txt)"
 
 echo "== micro-benchmarks"
-"$root/$build/bench/varnholt_bench"
+if [ -x "$root/$build/bench/varnholt_bench" ]; then
+  "$root/$build/bench/varnholt_bench"
+else
+  echo "(not built: Google Benchmark was not found)"
+fi

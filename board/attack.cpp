@@ -47,9 +47,8 @@ int SquareAttacked(int target, int by) {
 }
 
 int InCheck(int color) {
-  for (int s = 0; s < SQUARE_COUNT; ++s)
-    if (Holds(s, KING, color)) return SquareAttacked(s, color ^ 1);
-  return 0;
+  int king = FindKing(color);
+  return king < 0 ? 0 : SquareAttackedFast(king, color ^ 1);
 }
 
 int IsLegalMove(Move move) {

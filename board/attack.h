@@ -2,11 +2,41 @@
 #pragma once
 
 #include "board/defs.h"
+#include "board/pieceset.h"
+#include "board/raysets.h"
 
 // Half-moves without a capture or pawn move after which the game is drawn.
 constexpr int FIFTY_MOVE_LIMIT = 100;
 
+// Reads the board alone, so it also answers for a board edited in place
+// without the piece sets (the SAN reader's trial moves).
 int SquareAttacked(int square, int by);
+
+// The same question answered from the piece sets, for positions reached by
+// play or set-up: a handful of set operations instead of walking every ray.
+inline int SquareAttackedFast(int target, int by) {
+  const RaySets& t = ray_sets;
+  const uint64_t* own = piece_set[by];
+  if ((t.pawn_attackers[by][target] & own[PAWN]) | (t.knight[target] & own[KNIGHT]) |
+      (t.king[target] & own[KING]))
+    return 1;
+  uint64_t straight = own[ROOK] | own[QUEEN];
+  uint64_t diagonal = own[BISHOP] | own[QUEEN];
+  if (((t.rook_lines[target] & straight) | (t.bishop_lines[target] & diagonal)) == 0) return 0;
+  // A slider on a line attacks when it is the line's nearest occupied
+  // square; the slider itself makes the line's blockers non-empty.
+  uint64_t occupied = Occupied();
+  for (int l = 0; l < LINE_COUNT; ++l) {
+    uint64_t sliders = l < ROOK_LINES ? straight : diagonal;
+    uint64_t line = t.line[target][l];
+    if ((line & sliders) == 0) continue;
+    uint64_t blockers = line & occupied;
+    int nearest = LineRisesAt(l) ? LowestSquare(blockers) : HighestSquare(blockers);
+    if (sliders & SquareBit(nearest)) return 1;
+  }
+  return 0;
+}
+
 int InCheck(int color);
 int IsLegalMove(Move move);
 int RepetitionCount();

@@ -1,7 +1,10 @@
 #include "board/board.h"
 
+#include <cassert>
+
 #include "board/keys.h"
 #include "board/makemove.h"
+#include "board/pieceset.h"
 #include "search/ttable.h"
 
 BoardSquare board[SQUARE_COUNT];
@@ -32,6 +35,7 @@ void InitBoard() {
     if (rank == 1 || rank == 6) board[s].piece = PAWN;
     if (rank == 0 || rank == 7) board[s].piece = back_rank[file];
   }
+  RebuildPieceSets();
 }
 
 void NewGame(int clear_table) {
@@ -48,6 +52,7 @@ void NewGame(int clear_table) {
   castle = CASTLE_ALL;
   ep = NO_EP;
   board_key = ComputeKey();
+  assert(PieceSetsMatchBoard());
 }
 
 void ClearBoard() {
@@ -55,4 +60,5 @@ void ClearBoard() {
     board[s].piece = EMPTY;
     board[s].color = NO_COLOR;
   }
+  RebuildPieceSets();
 }

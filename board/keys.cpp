@@ -1,6 +1,7 @@
 #include "board/keys.h"
 
 #include "board/board.h"
+#include "board/pieceset.h"
 
 ZobristKeys zobrist;
 int8_t move_rays[PIECE_TYPES][SQUARE_COUNT][RAY_DIRECTIONS][RAY_STEPS];
@@ -39,11 +40,22 @@ void InitZobrist() {
   zobrist.side = Rand64();
 }
 
+// The keys of the pieces standing on `set`.
+static inline uint64_t SetKey(uint64_t set, const uint64_t* keys) {
+  uint64_t key = 0;
+  for (; set; set = WithoutLowest(set)) key ^= keys[LowestSquare(set)];
+  return key;
+}
+
+// Runs after every made move, so it walks the pieces rather than the 64
+// squares. A square coloured without a piece would add the zero EMPTY row.
 uint64_t ComputeKey() {
   uint64_t key = 0;
-  for (int s = 0; s < SQUARE_COUNT; ++s) {
-    if (board[s].color != NO_COLOR) key ^= zobrist.piece[board[s].piece][board[s].color][s];
-  }
+#pragma GCC unroll 2
+  for (int color = WHITE; color <= BLACK; ++color)
+#pragma GCC unroll 6
+    for (int piece = PAWN; piece <= KING; ++piece)
+      key ^= SetKey(piece_set[color][piece], zobrist.piece[piece][color]);
   key ^= zobrist.ep[ep];
   key ^= zobrist.castle[castle];
   if (side == BLACK) key ^= zobrist.side;

@@ -7,6 +7,7 @@
 #include "board/attack.h"
 #include "board/board.h"
 #include "board/keys.h"
+#include "board/pieceset.h"
 
 UndoEntry undo_stack[UNDO_STACK_SIZE];
 int history_floor;
@@ -49,79 +50,104 @@ static inline uint64_t PieceKey(int square) {
   return zobrist.piece[board[square].piece][board[square].color][square];
 }
 
-static inline int FindKing(int color) {
-  for (int s = 0; s < SQUARE_COUNT; ++s)
-    if (board[s].piece == KING && board[s].color == color) return s;
-  return -1;
+// Moves what stands on `from` to the empty square `to`, as `piece` (the
+// promoted piece for a promotion).
+static inline void ShiftPiece(int from, int to, int piece) {
+  BoardSquare moving = board[from];
+  uint64_t from_bit = SquareBit(from);
+  uint64_t to_bit = SquareBit(to);
+  piece_set[moving.color][moving.piece] &= ~from_bit;
+  piece_set[moving.color][piece] |= to_bit;
+  color_set[moving.color] ^= from_bit | to_bit;
+  board[to] = BoardSquare{static_cast<int8_t>(piece), moving.color};
+  board[from] = BoardSquare{EMPTY, NO_COLOR};
 }
 
-static inline void SetEmpty(int square) {
-  board[square].piece = EMPTY;
-  board[square].color = NO_COLOR;
-}
-
-// The castling tests, and the rook's move when they pass. Rights are kept
-// from the flags alone, so a set-up position can claim a right whose king or
-// rook is not at home: such a castle is refused like a forbidden one.
-static int MakeCastleRookMove(const CastleSquares* c, uint64_t* key) {
-  if (c == nullptr) return 0;
-  if (board[c->king_from].piece != KING || board[c->king_from].color != side) return 0;
-  if (board[c->rook_from].piece != ROOK || board[c->rook_from].color != side) return 0;
+// The castling tests. Rights are kept from the flags alone, so a set-up
+// position can claim a right whose king or rook is not at home: such a
+// castle is refused like a forbidden one.
+static bool CastleAllowed(const CastleSquares* c) {
+  if (c == nullptr) return false;
+  if (board[c->king_from].piece != KING || board[c->king_from].color != side) return false;
+  if (board[c->rook_from].piece != ROOK || board[c->rook_from].color != side) return false;
   int king = FindKing(side);
-  if (king >= 0 && SquareAttacked(king, xside)) return 0;
+  if (king >= 0 && SquareAttackedFast(king, xside)) return false;
   for (int i = 0; i < 3 && c->must_be_empty[i] >= 0; ++i)
-    if (board[c->must_be_empty[i]].color != NO_COLOR) return 0;
+    if (board[c->must_be_empty[i]].color != NO_COLOR) return false;
   for (int i = 0; i < 2; ++i)
-    if (SquareAttacked(c->must_be_safe[i], xside)) return 0;
-  board[c->rook_to] = board[c->rook_from];
-  *key ^= PieceKey(c->rook_to);
-  *key ^= PieceKey(c->rook_from);
-  SetEmpty(c->rook_from);
+    if (SquareAttackedFast(c->must_be_safe[i], xside)) return false;
+  return true;
+}
+
+// The rook's move of a castle, when the tests pass.
+static int MakeCastleRookMove(const CastleSquares* c) {
+  if (!CastleAllowed(c)) return 0;
+  ShiftPiece(c->rook_from, c->rook_to, ROOK);
   return 1;
 }
 
 // Puts the board back as it was before `move`, whose undo record holds
 // `captured`; `mover` is the colour that made the move.
-static void RestoreBoard(Move move, int captured, int mover, int old_ep) {
+static void RestoreBoard(Move move, int captured, int mover) {
   int from = move.from;
   int to = move.to;
-  int other = mover ^ 1;
-  board[from].color = static_cast<int8_t>(mover);
-  board[from].piece = (move.bits & MOVE_PROMOTION) ? static_cast<int8_t>(PAWN) : board[to].piece;
-  if (move.bits & MOVE_CAPTURE) {
-    board[to].piece = static_cast<int8_t>(captured);
-    board[to].color = static_cast<int8_t>(other);
-  } else {
-    SetEmpty(to);
+  int bits = move.bits;
+  ShiftPiece(to, from, (bits & MOVE_PROMOTION) ? static_cast<int>(PAWN) : board[to].piece);
+  if (bits & MOVE_EN_PASSANT) {
+    // `to`, the en-passant square, was empty before and is empty again.
+    FillSquare(to + (mover == WHITE ? -8 : 8), PAWN, mover ^ 1);
+  } else if (bits & MOVE_CAPTURE) {
+    FillSquare(to, captured, mover ^ 1);
   }
-  if (move.bits & MOVE_CASTLE) {
+  if (bits & MOVE_CASTLE) {
     const CastleSquares* c = CastleFor(to);
-    board[c->rook_from].piece = ROOK;
-    board[c->rook_from].color = static_cast<int8_t>(mover);
-    SetEmpty(c->rook_to);
+    ShiftPiece(c->rook_to, c->rook_from, ROOK);
   }
-  if (move.bits & MOVE_EN_PASSANT) {
-    SetEmpty(old_ep);
-    int victim = old_ep + (mover == WHITE ? -8 : 8);
-    board[victim].piece = PAWN;
-    board[victim].color = static_cast<int8_t>(other);
+}
+
+uint64_t MoveKeyChange(Move move) {
+  int from = move.from;
+  int to = move.to;
+  int bits = move.bits;
+  uint64_t change = zobrist.side;
+  if (bits & MOVE_CASTLE) {
+    const CastleSquares* c = CastleFor(to);
+    if (c != nullptr)
+      change ^= zobrist.piece[ROOK][side][c->rook_from] ^ zobrist.piece[ROOK][side][c->rook_to];
   }
+  int new_ep = NO_EP;
+  if (bits & MOVE_DOUBLE_STEP) new_ep = side == WHITE ? to - 8 : to + 8;
+  int new_castle = castle & castle_mask[from] & castle_mask[to];
+  // Equal keys cancel, so an unchanged right or square adds nothing.
+  change ^= zobrist.ep[ep] ^ zobrist.ep[new_ep];
+  change ^= zobrist.castle[castle] ^ zobrist.castle[new_castle];
+  const BoardSquare moving = board[from];
+  if ((bits & MOVE_CAPTURE) && !(bits & MOVE_EN_PASSANT)) change ^= PieceKey(to);
+  int placed = (bits & MOVE_PROMOTION) ? static_cast<int>(move.promote) : moving.piece;
+  change ^= zobrist.piece[moving.piece][moving.color][from] ^ zobrist.piece[placed][moving.color][to];
+  if (bits & MOVE_EN_PASSANT) change ^= PieceKey(side == WHITE ? to - 8 : to + 8);
+  return change;
 }
 
 int MakeMove(Move move) {
   // A game longer than the undo stack cannot go on: refusing the move keeps
   // every record inside the stack.
   if (hply < 0 || hply >= UNDO_STACK_SIZE) return 0;
-  uint64_t key = board_key;
+  assert(PieceSetsMatchBoard());
   int from = move.from;
   int to = move.to;
   int bits = move.bits;
+  // The key the move leads to, kept apart from the board: it is checked
+  // against a fresh computation once the move is made.
+  uint64_t key = board_key ^ MoveKeyChange(move);
 
-  if ((bits & MOVE_CASTLE) && !MakeCastleRookMove(CastleFor(to), &key)) return 0;
+  if ((bits & MOVE_CASTLE) && !MakeCastleRookMove(CastleFor(to))) return 0;
 
+  const BoardSquare moving = board[from];
+  const BoardSquare target = board[to];
   UndoEntry& undo = undo_stack[hply];
   undo.move = move;
-  undo.captured = board[to].piece;
+  undo.captured = target.piece;
   undo.castle = castle;
   undo.ep = ep;
   undo.fifty = fifty;
@@ -129,31 +155,27 @@ int MakeMove(Move move) {
 
   int new_ep = NO_EP;
   if (bits & MOVE_DOUBLE_STEP) new_ep = side == WHITE ? to - 8 : to + 8;
-  if (new_ep != ep) key ^= zobrist.ep[ep] ^ zobrist.ep[new_ep];
-
   int new_castle = castle & castle_mask[from] & castle_mask[to];
-  if (new_castle != castle) key ^= zobrist.castle[castle] ^ zobrist.castle[new_castle];
-
   int new_fifty = (bits & (MOVE_CAPTURE | MOVE_PAWN)) ? 0 : fifty + 1;
+  int placed = (bits & MOVE_PROMOTION) ? static_cast<int>(move.promote) : moving.piece;
 
-  if ((bits & MOVE_CAPTURE) && !(bits & MOVE_EN_PASSANT)) key ^= PieceKey(to);
+  // Whatever stood on `to` leaves the sets, then the piece moves.
+  uint64_t from_bit = SquareBit(from);
+  uint64_t to_bit = SquareBit(to);
+  piece_set[target.color][target.piece] &= ~to_bit;
+  color_set[target.color] &= ~to_bit;
+  piece_set[moving.color][moving.piece] &= ~from_bit;
+  piece_set[moving.color][placed] |= to_bit;
+  color_set[moving.color] ^= from_bit | to_bit;
+  board[to] = BoardSquare{static_cast<int8_t>(placed), moving.color};
+  board[from] = BoardSquare{EMPTY, NO_COLOR};
 
-  key ^= PieceKey(from);
-  board[to] = board[from];
-  SetEmpty(from);
-  if (bits & MOVE_PROMOTION) board[to].piece = static_cast<int8_t>(move.promote);
-  key ^= PieceKey(to);
-
-  if (bits & MOVE_EN_PASSANT) {
-    int victim = side == WHITE ? to - 8 : to + 8;
-    key ^= PieceKey(victim);
-    SetEmpty(victim);
-  }
-  key ^= zobrist.side;
+  if (bits & MOVE_EN_PASSANT) EmptySquare(side == WHITE ? to - 8 : to + 8);
 
   int king = FindKing(side);
-  if (king >= 0 && SquareAttacked(king, xside)) {
-    RestoreBoard(move, undo.captured, side, ep);
+  if (king >= 0 && SquareAttackedFast(king, xside)) {
+    RestoreBoard(move, undo.captured, side);
+    assert(PieceSetsMatchBoard());
     return 0;
   }
 
@@ -174,6 +196,40 @@ int MakeMove(Move move) {
   return 1;
 }
 
+int MoveIsLegal(Move move) {
+  if (hply < 0 || hply >= UNDO_STACK_SIZE) return 0;
+  int from = move.from;
+  int to = move.to;
+  int bits = move.bits;
+  uint64_t moved = SquareBit(from) | SquareBit(to);
+  if (bits & MOVE_CASTLE) {
+    const CastleSquares* c = CastleFor(to);
+    if (!CastleAllowed(c)) return 0;
+    moved |= SquareBit(c->rook_from) | SquareBit(c->rook_to);
+  }
+  // Only where the pieces stand matters to the attack test: the mover's
+  // squares, the piece it takes, and its king if the king is the mover.
+  const BoardSquare mover = board[from];
+  int taken = to;
+  if (bits & MOVE_EN_PASSANT) taken = side == WHITE ? to - 8 : to + 8;
+  const BoardSquare victim = board[taken];
+  uint64_t taken_bit = (bits & MOVE_CAPTURE) ? SquareBit(taken) : 0;
+
+  const uint64_t own_before = color_set[mover.color];
+  const uint64_t enemy_before = color_set[victim.color];
+  const uint64_t victims_before = piece_set[victim.color][victim.piece];
+  color_set[mover.color] ^= moved;
+  color_set[victim.color] &= ~taken_bit;
+  piece_set[victim.color][victim.piece] &= ~taken_bit;
+  uint64_t kings = piece_set[side][KING];
+  if (mover.piece == KING) kings ^= SquareBit(from) | SquareBit(to);
+  int legal = kings == 0 || !SquareAttackedFast(LowestSquare(kings), xside);
+  piece_set[victim.color][victim.piece] = victims_before;
+  color_set[victim.color] = enemy_before;
+  color_set[mover.color] = own_before;
+  return legal;
+}
+
 void TakeBack() {
   if (hply <= 0 || hply <= history_floor) return;
   --ply;
@@ -185,5 +241,6 @@ void TakeBack() {
   fifty = undo.fifty;
   castle = undo.castle;
   board_key = undo.key;
-  RestoreBoard(undo.move, undo.captured, side, ep);
+  RestoreBoard(undo.move, undo.captured, side);
+  assert(PieceSetsMatchBoard());
 }

@@ -23,4 +23,11 @@ extern UndoEntry undo_stack[UNDO_STACK_SIZE];
 extern int history_floor;
 
 int MakeMove(Move move);
+// What making `move` would XOR into board_key; the search uses it to look
+// ahead in the transposition table.
+uint64_t MoveKeyChange(Move move);
 void TakeBack();
+// What MakeMove would answer for `move`, found without making it: the
+// castling tests, then the attack test on the pieces as the move would
+// leave them. The position is left as it was.
+int MoveIsLegal(Move move);

@@ -2,6 +2,8 @@
 
 #include "board/board.h"
 #include "board/keys.h"
+#include "board/pieceset.h"
+#include "board/raysets.h"
 
 // Every add goes through here. The capacity test keeps a pathological
 // set-up (dozens of queens) from writing past the shared list; no position
@@ -94,15 +96,22 @@ static inline void AddEnPassant() {
 static inline bool PawnCanMove(int s) { return side == WHITE ? s < 56 : s >= 8; }
 
 void GeneratePawnMoves() {
-  for (int s = 0; s < SQUARE_COUNT; ++s) {
-    if (board[s].piece != PAWN || board[s].color != side || !PawnCanMove(s)) continue;
+  for (uint64_t pawns = piece_set[side][PAWN]; pawns; pawns = WithoutLowest(pawns)) {
+    int s = LowestSquare(pawns);
+    if (!PawnCanMove(s)) continue;
     AddPawnCaptures(s);
     AddPawnPushes(s);
   }
   AddEnPassant();
 }
 
-static inline void AddPieceMovesFrom(int s, bool captures_only) {
+// The pieces above the pawn, lowest square first.
+static inline uint64_t OfficerSquares() {
+  const uint64_t* own = piece_set[side];
+  return own[KNIGHT] | own[BISHOP] | own[ROOK] | own[QUEEN] | own[KING];
+}
+
+static inline void AddPieceMovesFrom(int s) {
   int piece = board[s].piece;
   for (int r = 0; r < ray_count[piece]; ++r) {
     const int8_t* ray = move_rays[piece][s][r];
@@ -115,14 +124,54 @@ static inline void AddPieceMovesFrom(int s, bool captures_only) {
         AddMove(s, to, 0, MOVE_CAPTURE, CaptureScore(to, piece));
         break;
       }
-      if (!captures_only) AddMove(s, to, 0, 0, history_table[s * 64 + to]);
+      AddMove(s, to, 0, 0, history_table[s * 64 + to]);
     }
   }
 }
 
+// Queen rays 0..3 are the rook's rays 0..3 and queen rays 4..7 the
+// bishop's, so a slider's ray r runs along line r (rook, queen) or r + 4
+// (bishop).
+static inline int LineOfRay(int piece, int r) { return piece == BISHOP ? r + ROOK_LINES : r; }
+
+// What a piece of kind `piece` on `s` could capture on an empty board: a
+// piece with no enemy there has no capture at all.
+static inline uint64_t Reach(int piece, int s) {
+  switch (piece) {
+    case KNIGHT: return ray_sets.knight[s];
+    case BISHOP: return ray_sets.bishop_lines[s];
+    case ROOK: return ray_sets.rook_lines[s];
+    case QUEEN: return ray_sets.rook_lines[s] | ray_sets.bishop_lines[s];
+    default: return ray_sets.king[s];
+  }
+}
+
+// Only the nearest occupied square of each ray can be captured, so sliders
+// jump to it; knights and kings have a single step per ray anyway.
+static inline void AddPieceCapturesFrom(int s, uint64_t occupied, uint64_t enemy) {
+  int piece = board[s].piece;
+  if ((Reach(piece, s) & enemy) == 0) return;
+  if (piece == KNIGHT || piece == KING) {
+    for (int r = 0; r < ray_count[piece]; ++r) {
+      int to = move_rays[piece][s][r][0];
+      if (to != RAY_END && board[to].color == xside)
+        AddMove(s, to, 0, MOVE_CAPTURE, CaptureScore(to, piece));
+    }
+    return;
+  }
+  for (int r = 0; r < ray_count[piece]; ++r) {
+    int line = LineOfRay(piece, r);
+    uint64_t ray = ray_sets.line[s][line];
+    if ((ray & enemy) == 0) continue;
+    uint64_t blockers = ray & occupied;
+    int to = LineRisesAt(line) ? LowestSquare(blockers) : HighestSquare(blockers);
+    if (board[to].color == xside) AddMove(s, to, 0, MOVE_CAPTURE, CaptureScore(to, piece));
+  }
+}
+
 void GeneratePieceMoves() {
-  for (int s = 0; s < SQUARE_COUNT; ++s)
-    if (board[s].color == side && board[s].piece > PAWN) AddPieceMovesFrom(s, false);
+  for (uint64_t set = OfficerSquares(); set; set = WithoutLowest(set))
+    AddPieceMovesFrom(LowestSquare(set));
   if (side == WHITE) {
     if (castle & CASTLE_WHITE_KING) AddMove(4, 6, 0, MOVE_CASTLE, history_table[4 * 64 + 6]);
     if (castle & CASTLE_WHITE_QUEEN) AddMove(4, 2, 0, MOVE_CASTLE, history_table[4 * 64 + 2]);
@@ -141,10 +190,14 @@ void GenerateMoves() {
 
 void GenerateCaptures() {
   ply_end[ply] = ply_first[ply];
-  for (int s = 0; s < SQUARE_COUNT; ++s)
-    if (board[s].piece == PAWN && board[s].color == side && PawnCanMove(s)) AddPawnCaptures(s);
-  for (int s = 0; s < SQUARE_COUNT; ++s)
-    if (board[s].color == side && board[s].piece > PAWN) AddPieceMovesFrom(s, true);
+  uint64_t enemy = color_set[xside];
+  for (uint64_t pawns = piece_set[side][PAWN]; pawns; pawns = WithoutLowest(pawns)) {
+    int s = LowestSquare(pawns);
+    if ((ray_sets.pawn_attacks[side][s] & enemy) && PawnCanMove(s)) AddPawnCaptures(s);
+  }
+  uint64_t occupied = Occupied();
+  for (uint64_t set = OfficerSquares(); set; set = WithoutLowest(set))
+    AddPieceCapturesFrom(LowestSquare(set), occupied, enemy);
   AddEnPassant();
   ply_first[ply + 1] = ply_end[ply];
 }

@@ -1,5 +1,6 @@
 #include "board/notation.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "board/keys.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "board/pieceset.h"
 
 static constexpr int FEN_READ_LIMIT = 256;
 static constexpr int BENCH_HPLY = 20;
@@ -15,7 +17,12 @@ static constexpr int BENCH_HPLY = 20;
 // records; capping it leaves the game room to go on.
 static constexpr int MAX_LOADED_HPLY = UNDO_STACK_SIZE / 2;
 
-void PositionSetUp() { history_floor = hply; }
+// Every set-up ends here, so this is where a set-up that wrote the board
+// without the piece sets would show.
+void PositionSetUp() {
+  history_floor = hply;
+  assert(PieceSetsMatchBoard());
+}
 
 const char* MoveToText(Move move) {
   static char text[6];
@@ -136,8 +143,7 @@ void PlacePiece(const char* word) {
     return;
   }
   int square = (word[2] - 'a') + 8 * (word[3] - '1');
-  board[square].piece = static_cast<int8_t>(piece);
-  board[square].color = static_cast<int8_t>(color);
+  SetSquare(square, piece, color);
   board_key = ComputeKey();
   PositionSetUp();
 }
@@ -158,9 +164,8 @@ static const char* ReadPlacement(const char* p) {
       if (rank >= 0 && rank <= 7 && file >= 0 && file <= 7) {
         int square = file + 8 * rank;
         bool lower = c >= 'a' && c <= 'z';
-        board[square].color = static_cast<int8_t>(lower ? BLACK : WHITE);
-        board[square].piece =
-            static_cast<int8_t>(PieceFromLetter(lower ? static_cast<char>(c - 32) : c));
+        SetSquare(square, PieceFromLetter(lower ? static_cast<char>(c - 32) : c),
+                  lower ? BLACK : WHITE);
       }
       ++file;
     }
@@ -255,8 +260,7 @@ static const int bench_colors[SQUARE_COUNT] = {
 
 void LoadBenchPosition() {
   for (int i = 0; i < SQUARE_COUNT; ++i) {
-    board[i ^ 56].piece = static_cast<int8_t>(bench_pieces[i]);
-    board[i ^ 56].color = static_cast<int8_t>(bench_colors[i]);
+    SetSquare(i ^ 56, bench_pieces[i], bench_colors[i]);
   }
   side = WHITE;
   xside = BLACK;

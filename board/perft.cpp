@@ -8,13 +8,19 @@
 #include "board/notation.h"
 #include "search/clock.h"
 
+// The last ply's moves are counted, not made: each counts when make would
+// accept it, which MoveIsLegal answers without moving anything.
 uint64_t Perft(int depth) {
   if (depth <= 0) return 1;
   GenerateMoves();
   uint64_t total = 0;
+  if (depth == 1) {
+    for (int i = ply_first[ply]; i < ply_end[ply]; ++i) total += MoveIsLegal(move_list[i].move);
+    return total;
+  }
   for (int i = ply_first[ply]; i < ply_end[ply]; ++i) {
     if (!MakeMove(move_list[i].move)) continue;
-    total += depth == 1 ? 1 : Perft(depth - 1);
+    total += Perft(depth - 1);
     TakeBack();
   }
   return total;

@@ -1,8 +1,11 @@
 #include "eval/eval.h"
 
+#include <cstring>
+
 #include "board/attack.h"
 #include "board/board.h"
 #include "board/keys.h"
+#include "board/pieceset.h"
 
 int material[2];
 int endgame;
@@ -73,34 +76,48 @@ static const int king_endgame_table[SQUARE_COUNT] = {
     -10, 0,  0,  0,  0,  0,  0,  -10,
 };
 
-static inline int TableIndex(int square, int color) {
-  return color == WHITE ? square ^ 56 : square;
+// A file of the pawn set, shifted down to file a: one bit per rank, at bit
+// 8 * rank.
+static constexpr uint64_t FILE_A_SQUARES = 0x0101010101010101ULL;
+
+// One colour's pawn tables, built from its pawn set.
+static void ScanColor(int c, int* count, int* on_file, int* rank) {
+  uint64_t pawns = piece_set[c][PAWN];
+  int total = 0;
+  for (int f = 0; f < 8; ++f) {
+    uint64_t file = (pawns >> f) & FILE_A_SQUARES;
+    // Multiplying adds the eight rank bytes up into the top byte.
+    int n = static_cast<int>((file * FILE_A_SQUARES) >> 56);
+    int r = NO_PAWN_RANK;
+    if (file != 0) r = c == WHITE ? RankOf(HighestSquare(file)) : 7 - RankOf(LowestSquare(file));
+    on_file[f + 1] = n;
+    rank[f + 1] = r;
+    total += n;
+  }
+  on_file[0] = on_file[PAWN_FILES - 1] = 0;
+  rank[0] = rank[PAWN_FILES - 1] = NO_PAWN_RANK;
+  *count = total;
 }
+
+// Which pawns the global tables of each colour describe now, with their
+// structure term: the evaluation before often had the same pawns, and then
+// there is nothing to copy.
+struct PawnsInPlace {
+  bool valid;
+  uint64_t pawns;
+  int structure;
+};
+static PawnsInPlace in_place[2];
 
 void ScanPawns() {
-  pawn_count[WHITE] = pawn_count[BLACK] = 0;
-  for (int c = 0; c < 2; ++c)
-    for (int i = 0; i < PAWN_FILES; ++i) {
-      pawns_on_file[c][i] = 0;
-      pawn_rank[c][i] = NO_PAWN_RANK;
-    }
-  for (int s = 0; s < SQUARE_COUNT; ++s) {
-    if (board[s].piece != PAWN) continue;
-    int c = board[s].color;
-    if (c != WHITE && c != BLACK) continue;
-    int i = FileOf(s) + 1;
-    int r = c == WHITE ? RankOf(s) : 7 - RankOf(s);
-    ++pawns_on_file[c][i];
-    ++pawn_count[c];
-    if (r > pawn_rank[c][i]) pawn_rank[c][i] = r;
-  }
+  for (int c = WHITE; c <= BLACK; ++c) ScanColor(c, &pawn_count[c], pawns_on_file[c], pawn_rank[c]);
+  in_place[WHITE].valid = in_place[BLACK].valid = false;
 }
 
-int PawnStructure(int color) {
-  if (pawn_count[color] == 0) return 0;
-  int other = color ^ 1;
-  const int* on_file = pawns_on_file[color];
-  const int* rank = pawn_rank[color];
+// The structure term of one colour's tables, without the bonus for an
+// opponent who has no pawns, which is all that depends on the other colour.
+static int OwnStructure(int count, const int* on_file, const int* rank) {
+  if (count == 0) return 0;
   int score = 0;
   for (int i = 1; i <= 8; ++i) {
     int n = on_file[i];
@@ -108,19 +125,57 @@ int PawnStructure(int color) {
       score += DOUBLED_STEP - DOUBLED_STEP * n;
       if (on_file[i - 1] == 0 && on_file[i + 1] == 0) score += ISOLATED_FILE;
     }
-    if (pawn_count[other] == 0) score += NO_ENEMY_PAWNS_PER_FILE;
     if (rank[i] - 1 <= rank[i - 1] && rank[i - 1] <= rank[i] + 1) score += ADJACENT_FILES;
   }
   return score;
 }
 
+static inline int NoEnemyPawnsBonus(int color) {
+  return pawn_count[color] != 0 && pawn_count[color ^ 1] == 0 ? 8 * NO_ENEMY_PAWNS_PER_FILE : 0;
+}
+
+int PawnStructure(int color) {
+  return OwnStructure(pawn_count[color], pawns_on_file[color], pawn_rank[color]) +
+         NoEnemyPawnsBonus(color);
+}
+
+// A colour's pawn tables and own structure term depend on its pawns alone,
+// and the search meets the same pawns of a colour over and over: a table
+// remembers them under the pawn set itself, which leaves no collision to
+// fear, and Evaluate copies the remembered tables into place, so that it
+// leaves them exactly as a scan would.
+struct PawnEntry {
+  uint64_t pawns;
+  int color;  // -1: never filled
+  int count;
+  int structure;
+  int on_file[PAWN_FILES];
+  int rank[PAWN_FILES];
+};
+static constexpr int PAWN_ENTRIES = 4096;
+static PawnEntry pawn_entries[PAWN_ENTRIES];
+static bool pawn_entries_ready;
+
+static int ColorPawns(int c) {
+  uint64_t pawns = piece_set[c][PAWN];
+  if (in_place[c].valid && in_place[c].pawns == pawns) return in_place[c].structure;
+  uint64_t mix = (pawns ^ static_cast<uint64_t>(c)) * 0x9E3779B97F4A7C15ULL;
+  PawnEntry& e = pawn_entries[mix >> 52];
+  if (e.pawns != pawns || e.color != c) {
+    e.pawns = pawns;
+    e.color = c;
+    ScanColor(c, &e.count, e.on_file, e.rank);
+    e.structure = OwnStructure(e.count, e.on_file, e.rank);
+  }
+  pawn_count[c] = e.count;
+  std::memcpy(pawns_on_file[c], e.on_file, sizeof e.on_file);
+  std::memcpy(pawn_rank[c], e.rank, sizeof e.rank);
+  in_place[c] = PawnsInPlace{true, pawns, e.structure};
+  return e.structure;
+}
+
 int KingSafety(int color) {
-  int king = -1;
-  for (int s = 0; s < SQUARE_COUNT; ++s)
-    if (board[s].piece == KING && board[s].color == color) {
-      king = s;
-      break;
-    }
+  int king = FindKing(color);
   // Without a king there is no neighbourhood to judge.
   if (king < 0) return 0;
   int other = color ^ 1;
@@ -131,37 +186,55 @@ int KingSafety(int color) {
       score += KING_EDGE;
       continue;
     }
-    if (SquareAttacked(a, other)) score += KING_NEIGHBOUR_ATTACKED;
+    if (SquareAttackedFast(a, other)) score += KING_NEIGHBOUR_ATTACKED;
     if (board[a].color == color) score += KING_NEIGHBOUR_DEFENDED;
   }
   return score;
 }
 
+// Adds the table entries of the pieces on `set` (as seen by a colour whose
+// squares are read through `flip`) to *sum; returns how many there are.
+static inline int SumTable(uint64_t set, const int* table, int flip, int* sum) {
+  int count = 0;
+  for (; set; set = WithoutLowest(set), ++count) *sum += table[LowestSquare(set) ^ flip];
+  return count;
+}
+
+static inline int CountPieces(uint64_t set) {
+  int count = 0;
+  for (; set; set = WithoutLowest(set)) ++count;
+  return count;
+}
+
 int Evaluate() {
-  material[WHITE] = material[BLACK] = 0;
-  int positional[2] = {0, 0};
-  for (int s = 0; s < SQUARE_COUNT; ++s) {
-    int c = board[s].color;
-    if (c == NO_COLOR) continue;
-    material[c] += piece_value[board[s].piece];
+  int positional[2];
+  for (int c = WHITE; c <= BLACK; ++c) {
+    // A white piece reads its table upside down.
+    const int flip = c == WHITE ? 56 : 0;
+    const uint64_t* own = piece_set[c];
+    int sum = 0;
+    int value = piece_value[PAWN] * SumTable(own[PAWN], pawn_table, flip, &sum);
+    value += piece_value[KNIGHT] * SumTable(own[KNIGHT], knight_table, flip, &sum);
+    value += piece_value[BISHOP] * SumTable(own[BISHOP], bishop_table, flip, &sum);
+    value += piece_value[ROOK] * CountPieces(own[ROOK]);
+    value += piece_value[QUEEN] * CountPieces(own[QUEEN]);
+    material[c] = value;
+    positional[c] = sum;
   }
   endgame = (material[WHITE] < ENDGAME_MATERIAL || material[BLACK] < ENDGAME_MATERIAL) ? 1 : 0;
+  // The king is worth nothing in material, so its table can wait for the
+  // phase.
   const int* king_squares = endgame ? king_endgame_table : king_table;
-  for (int s = 0; s < SQUARE_COUNT; ++s) {
-    int c = board[s].color;
-    if (c == NO_COLOR) continue;
-    int index = TableIndex(s, c);
-    switch (board[s].piece) {
-      case PAWN: positional[c] += pawn_table[index]; break;
-      case KNIGHT: positional[c] += knight_table[index]; break;
-      case BISHOP: positional[c] += bishop_table[index]; break;
-      case KING: positional[c] += king_squares[index]; break;
-      default: break;
-    }
+  SumTable(piece_set[WHITE][KING], king_squares, 56, &positional[WHITE]);
+  SumTable(piece_set[BLACK][KING], king_squares, 0, &positional[BLACK]);
+  if (!pawn_entries_ready) {
+    for (PawnEntry& e : pawn_entries) e.color = -1;
+    pawn_entries_ready = true;
   }
-  ScanPawns();
-  positional[WHITE] += PawnStructure(WHITE);
-  positional[BLACK] += PawnStructure(BLACK);
+  positional[WHITE] += ColorPawns(WHITE);
+  positional[BLACK] += ColorPawns(BLACK);
+  positional[WHITE] += NoEnemyPawnsBonus(WHITE);
+  positional[BLACK] += NoEnemyPawnsBonus(BLACK);
   if (endgame) {
     positional[WHITE] += KingSafety(WHITE);
     positional[BLACK] += KingSafety(BLACK);

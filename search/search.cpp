@@ -126,6 +126,17 @@ static inline void BoostPreviousLine() {
   follow_pv = 0;
 }
 
+// The children of a node at depth 1 are horizon nodes, whose first act is a
+// table probe. Such a node picks each move one turn early and starts loading
+// its child's entry while the move before it is searched. Picking early
+// changes nothing: the pick reads only this ply's slots, which the search
+// below leaves alone, and picking a slot again finds it in place.
+static inline void PickAhead(int i) {
+  if (i >= ply_end[ply]) return;
+  PickNextMove(i);
+  PrefetchTable(board_key ^ MoveKeyChange(move_list[i].move));
+}
+
 static inline void UpdatePrincipalVariation(Move move) {
   int p = ply;
   pv[p][p] = move;
@@ -144,9 +155,11 @@ int AlphaBeta(int depth, int alpha, int beta) {
   GenerateMoves();
   if (follow_pv) BoostPreviousLine();
 
+  const bool look_ahead = depth == 1;
   bool found_legal = false;
   for (int i = ply_first[ply]; i < ply_end[ply]; ++i) {
-    PickNextMove(i);
+    if (!look_ahead || i == ply_first[ply]) PickNextMove(i);
+    if (look_ahead) PickAhead(i + 1);
     Move move = move_list[i].move;
     if (!MakeMove(move)) continue;
     int score = -AlphaBeta(depth - 1, -beta, -alpha);

@@ -49,9 +49,17 @@ void FreeTable() {
   std::printf("Transposition table memory freed.\n");
 }
 
-static inline TTEntry& Slot(uint64_t key) {
-  return tt_base[key % static_cast<uint64_t>(tt_entries)];
+unsigned __int128 tt_reciprocal;
+uint64_t tt_reciprocal_divisor;
+
+void SetTableReciprocal() {
+  tt_reciprocal_divisor = static_cast<uint64_t>(tt_entries);
+  // A table without entries is never probed; keep the arithmetic defined.
+  uint64_t d = tt_reciprocal_divisor > 0 ? tt_reciprocal_divisor : 1;
+  tt_reciprocal = ~static_cast<unsigned __int128>(0) / d + 1;
 }
+
+static inline TTEntry& Slot(uint64_t key) { return tt_base[SlotIndex(key)]; }
 
 int ProbeTable(uint64_t key, int node_hply, int alpha, int beta) {
   ++TTablePeeks;

@@ -30,6 +30,26 @@ void ClearTable();
 void FreeTable();
 int ProbeTable(uint64_t key, int node_hply, int alpha, int beta);
 void StoreTable(uint64_t key, int node_hply, int kind, int score);
+// key % tt_entries without a division, which costs more than the rest of a
+// probe: with m = 2^128 / tt_entries rounded up, the low 128 bits of m * key
+// times tt_entries, shifted right by 128, is the remainder exactly for every
+// 64-bit key and every divisor below 2^32.
+extern unsigned __int128 tt_reciprocal;
+extern uint64_t tt_reciprocal_divisor;
+void SetTableReciprocal();
+
+inline uint64_t SlotIndex(uint64_t key) {
+  uint64_t d = static_cast<uint64_t>(tt_entries);
+  if (d != tt_reciprocal_divisor) SetTableReciprocal();
+  unsigned __int128 low = tt_reciprocal * key;
+  unsigned __int128 bottom = (low & ~uint64_t{0}) * static_cast<unsigned __int128>(d);
+  unsigned __int128 top = (low >> 64) * static_cast<unsigned __int128>(d);
+  return static_cast<uint64_t>((top + (bottom >> 64)) >> 64);
+}
+
+// Asks the processor to start loading the entry of `key`, so that a probe
+// soon after finds it in the cache.
+inline void PrefetchTable(uint64_t key) { __builtin_prefetch(&tt_base[SlotIndex(key)]); }
 void PrintTableStats();
 void ClearTableStats();
 void PrintTableOccupancy();
