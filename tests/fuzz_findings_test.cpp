@@ -11,7 +11,9 @@
 #include "board/attack.h"
 #include "board/board.h"
 #include "board/keys.h"
+#include "board/makemove.h"
 #include "board/movegen.h"
+#include "board/notation.h"
 #include "book/book.h"
 #include "engine_setup.h"
 #include "frontend/config.h"
@@ -89,4 +91,42 @@ TEST(FuzzFindings, BookMovesThePositionDoesNotGenerate) {
     Captured(FreeBook);
   }
   std::remove(name.c_str());
+}
+
+// "clear" leaves every castling right with an empty board; a king placed off
+// e1 then has rights it cannot use, and e1g1 and e1c1 are still generated.
+// The search looks ahead in the table with each move's key change before
+// making it, and for these the empty e1 was looked up with the empty
+// square's colour, past the end of the key table. The corpus input is that
+// console session; the position is checked here move by move as well: every
+// move's predicted key change is the one making it brings.
+TEST(FuzzFindings, CastleClaimedWithoutItsKingAtHome) {
+  const std::string session = CorpusFile("console", "regress-castle-without-king-at-home");
+  ASSERT_EQ(session, "clear\nK@e2\non\n");
+  RunResult run = RunProgram(session);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(run.output.find("Computer's move: e2"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("Assertion"), std::string::npos);
+
+  InitEngineForTests();
+  LoadFenText("8/8/8/8/8/8/4K3/8 w - - 0 1");
+  castle = CASTLE_ALL;
+  board_key = ComputeKey();
+  ply = 0;
+  GenerateMoves();
+  int castles = 0;
+  for (int i = ply_first[0]; i < ply_end[0]; ++i) {
+    Move m = move_list[i].move;
+    uint64_t before = board_key;
+    uint64_t change = MoveKeyChange(m);
+    if (m.bits & MOVE_CASTLE) ++castles;
+    if (!MakeMove(m)) {
+      EXPECT_TRUE(m.bits & MOVE_CASTLE) << MoveToText(m);
+      continue;
+    }
+    EXPECT_EQ(board_key, before ^ change) << MoveToText(m);
+    TakeBack();
+    ply = 0;
+  }
+  EXPECT_EQ(castles, 2);
 }
