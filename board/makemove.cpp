@@ -126,6 +126,9 @@ uint64_t MoveKeyChange(Move move) {
   change ^= zobrist.ep[ep] ^ zobrist.ep[new_ep];
   change ^= zobrist.castle[castle] ^ zobrist.castle[new_castle];
   const BoardSquare moving = board[from];
+  // Castling is listed from the rights alone: with its king away from home
+  // there is no piece to move, and make refuses the move anyway.
+  if (moving.color == NO_COLOR) return change;
   if ((bits & MOVE_CAPTURE) && !(bits & MOVE_EN_PASSANT)) change ^= PieceKey(to);
   int placed = (bits & MOVE_PROMOTION) ? static_cast<int>(move.promote) : moving.piece;
   change ^= zobrist.piece[moving.piece][moving.color][from] ^ zobrist.piece[placed][moving.color][to];
