@@ -110,10 +110,6 @@ uint64_t MoveKeyChange(Move move) {
   int to = move.to;
   int bits = move.bits;
   uint64_t change = zobrist.side;
-  // Only a castle claimed from the rights alone, its king not at home, starts
-  // on an empty square. Making it is refused; an empty square has no key to
-  // look up (its colour indexes past the table), so nothing moves here either.
-  if (board[from].color == NO_COLOR) return change;
   if (bits & MOVE_CASTLE) {
     const CastleSquares* c = CastleFor(to);
     if (c != nullptr)
