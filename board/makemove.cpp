@@ -233,6 +233,38 @@ int MoveIsLegal(Move move) {
   return legal;
 }
 
+int MakeNullMove() {
+  if (hply < 0 || hply >= UNDO_STACK_SIZE) return 0;
+  UndoEntry& undo = undo_stack[hply];
+  undo.move.id = 0;
+  undo.captured = EMPTY;
+  undo.castle = castle;
+  undo.ep = ep;
+  undo.fifty = fifty;
+  undo.key = board_key;
+  board_key ^= zobrist.side ^ zobrist.ep[ep] ^ zobrist.ep[NO_EP];
+  ep = NO_EP;
+  fifty = 0;
+  side ^= 1;
+  xside ^= 1;
+  ++hply;
+  ++ply;
+  assert(board_key == ComputeKey());
+  return 1;
+}
+
+void TakeBackNullMove() {
+  --ply;
+  --hply;
+  side ^= 1;
+  xside ^= 1;
+  const UndoEntry& undo = undo_stack[hply];
+  ep = undo.ep;
+  fifty = undo.fifty;
+  castle = undo.castle;
+  board_key = undo.key;
+}
+
 void TakeBack() {
   if (hply <= 0 || hply <= history_floor) return;
   --ply;

@@ -27,6 +27,12 @@ int MakeMove(Move move);
 // ahead in the transposition table.
 uint64_t MoveKeyChange(Move move);
 void TakeBack();
+// Passes the turn without moving a piece, for searches that ask what the
+// opponent could do with a free move. The undo record holds move 0, and the
+// half-move clock starts again so that no repetition is looked for across
+// the pass. Refused (0) only when the undo stack is full.
+int MakeNullMove();
+void TakeBackNullMove();
 // What MakeMove would answer for `move`, found without making it: the
 // castling tests, then the attack test on the pieces as the move would
 // leave them. The position is left as it was.

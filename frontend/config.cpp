@@ -9,6 +9,7 @@
 #include "board/keys.h"
 #include "book/book.h"
 #include "search/clock.h"
+#include "search/driver.h"
 #include "search/ttable.h"
 
 const char INI_FILENAME[] = "varnholt_5_00.ini";
@@ -17,9 +18,22 @@ const char BUILD_DATE_TEXT[] = "October 07, 2010";
 const char DEFAULT_BOOK_FILENAME[] = "iccf10k.vbk";
 
 char book_filename[BOOK_FILENAME_SIZE];
-const char ini_keys[INI_KEY_COUNT][40] = {"TRANSPOSITION_TABLE_MEMORY_MB", "OPENING_BOOK_FILENAME"};
+const char ini_keys[INI_KEY_COUNT][40] = {"TRANSPOSITION_TABLE_MEMORY_MB", "OPENING_BOOK_FILENAME",
+                                          "SEARCH_MODE"};
 
-enum IniKeyIndex { KEY_TT_MB = 0, KEY_BOOK_FILENAME = 1 };
+enum IniKeyIndex { KEY_TT_MB = 0, KEY_BOOK_FILENAME = 1, KEY_SEARCH_MODE = 2 };
+
+// Anything but the tournament search's name keeps the classical search, so
+// that a mistyped value never changes how the engine plays unannounced.
+static void SetSearchMode(const char* value, int use_default) {
+  search_mode = SEARCH_CLASSIC;
+  if (use_default || std::strcmp(value, "classic") == 0) return;
+  if (std::strcmp(value, "tournament") == 0) {
+    search_mode = SEARCH_TOURNAMENT;
+    return;
+  }
+  std::printf("Unknown SEARCH_MODE %s - using the classic search.\n", value);
+}
 
 void PrintBanner() {
   std::printf("\n");
@@ -59,13 +73,16 @@ void SetIniKey(const char* key, const char* value, int use_default) {
       std::snprintf(book_filename, sizeof book_filename, "%s",
                     use_default ? DEFAULT_BOOK_FILENAME : value);
       break;
+    case KEY_SEARCH_MODE:
+      SetSearchMode(value, use_default);
+      break;
     default:
       break;
   }
 }
 
 void ReadIniFile(const char* name) {
-  int found[INI_KEY_COUNT] = {0, 0};
+  int found[INI_KEY_COUNT] = {};
   std::FILE* f = std::fopen(name, "r");
   if (f == nullptr) {
     std::printf("No %s file found - setting INI keys to default values.\n", name);

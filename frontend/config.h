@@ -3,7 +3,7 @@
 #pragma once
 
 constexpr int BOOK_FILENAME_SIZE = 40;
-constexpr int INI_KEY_COUNT = 2;
+constexpr int INI_KEY_COUNT = 3;
 constexpr int INI_KEY_BUFFER = 44;
 constexpr int INI_VALUE_BUFFER = 256;
 extern const char INI_FILENAME[];     // "varnholt_5_00.ini"

@@ -4,7 +4,9 @@
 #include <climits>
 #include <cstdlib>
 
+#include "board/board.h"
 #include "search/driver.h"
+#include "search/timeplan.h"
 
 static constexpr int TIME_CONTROL_DEPTH = 32;
 static constexpr int FIXED_DEPTH_TIME_MS = 1000000;
@@ -18,6 +20,8 @@ static constexpr int MAX_SECONDS_PER_MOVE = 1000000;
 static constexpr int MAX_INCREMENT_MS = 3600 * MS_PER_SECOND;
 
 static int time_increment_ms;
+// Moves per session of the last "level" (0: the whole game on one clock).
+static int moves_per_session;
 
 static bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -42,13 +46,17 @@ static int ReadArgument(const char* line, int* value) {
   return 1;
 }
 
-void ResetTimeControl() { time_increment_ms = 0; }
+void ResetTimeControl() {
+  time_increment_ms = 0;
+  moves_per_session = 0;
+}
 
 void ReadFixedTime(const char* line) {
   int seconds;
   if (!ReadArgument(line, &seconds) || seconds <= 0) return;
   if (seconds > MAX_SECONDS_PER_MOVE) seconds = MAX_SECONDS_PER_MOVE;
   time_limit_ms = seconds * MS_PER_SECOND;
+  time_target_ms = 0;
   max_depth = FIXED_TIME_DEPTH;
 }
 
@@ -58,12 +66,15 @@ void ReadFixedDepth(const char* line) {
   if (!ReadArgument(line, &depth) || depth <= 0) return;
   max_depth = depth;
   time_limit_ms = FIXED_DEPTH_TIME_MS;
+  time_target_ms = 0;
 }
 
 // The base may be minutes or minutes:seconds and the increment may have a
 // fraction (xboard sends "level 0 0:10 0.1"), so the first two fields are
 // skipped as words and the third read as a decimal number of seconds.
 void ReadLevel(const char* line) {
+  int moves;
+  if (ReadArgument(line, &moves) && moves >= 0) moves_per_session = moves;
   const char* p = SkipWord(SkipWord(SkipWord(line)));
   char* end = nullptr;
   double seconds = std::strtod(p, &end);
@@ -72,10 +83,26 @@ void ReadLevel(const char* line) {
   time_increment_ms = ms > MAX_INCREMENT_MS ? MAX_INCREMENT_MS : static_cast<int>(ms);
 }
 
+// The engine's moves until its clock is next refilled: the side to move has
+// made hply / 2 moves of the game so far.
+static int MovesToGo() {
+  if (moves_per_session <= 0) return 0;
+  int made = hply > 0 ? hply / 2 : 0;
+  return moves_per_session - made % moves_per_session;
+}
+
 void ReadClockTime(const char* line) {
   int remaining_cs;
   if (!ReadArgument(line, &remaining_cs) || remaining_cs < 0) return;
   max_depth = TIME_CONTROL_DEPTH;
+  if (search_mode == SEARCH_TOURNAMENT) {
+    long long remaining_ms = static_cast<long long>(remaining_cs) * MS_PER_CENTISECOND;
+    if (remaining_ms > INT_MAX) remaining_ms = INT_MAX;
+    MoveTime plan = PlanMoveTime(static_cast<int>(remaining_ms), time_increment_ms, MovesToGo());
+    time_limit_ms = plan.hard_ms;
+    time_target_ms = plan.target_ms;
+    return;
+  }
   time_limit_ms = XboardTimeBudget(remaining_cs, time_increment_ms);
 }
 

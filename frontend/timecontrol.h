@@ -9,7 +9,8 @@ void ResetTimeControl();
 void ReadFixedTime(const char* line);
 // "sd N": depth N, time unbounded.
 void ReadFixedDepth(const char* line);
-// "level MPS BASE INC": only the increment is kept, for the next "time".
+// "level MPS BASE INC": the increment and the moves per session are kept,
+// for the next "time".
 void ReadLevel(const char* line);
 // "time N": the engine's clock, N centiseconds; budget a slice of it.
 void ReadClockTime(const char* line);

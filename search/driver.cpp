@@ -12,14 +12,28 @@
 #include "book/book.h"
 #include "search/clock.h"
 #include "search/search.h"
+#include "search/tsearch.h"
 
 int max_depth = DEFAULT_MAX_DEPTH;
 int time_limit_ms = DEFAULT_TIME_LIMIT_MS;
+int search_mode = SEARCH_CLASSIC;
+int time_target_ms;
 int search_depth_ceiling;
 int search_node_ceiling;
 
 // Iterations deeper than the per-ply tables would only repeat the last one.
 static constexpr int MAX_ITERATIONS = MAX_PLY;
+// The tournament search extends checks, so its lines reach past the
+// iteration's depth: it stops deepening a little earlier.
+static constexpr int TOURNAMENT_MAX_ITERATIONS = MAX_PLY - 4;
+// Its iterations after the first few start with a window this wide around
+// the last score, widened by this factor on each failure.
+static constexpr int ASPIRATION_FIRST_DEPTH = 5;
+static constexpr int ASPIRATION_WINDOW = 30;
+static constexpr int ASPIRATION_GROWTH = 2;
+// An iteration takes about as long as all before it together, and more:
+// past this share of the aim, the next one would likely overrun it.
+static constexpr double NEXT_ITERATION_SHARE = 0.5;
 
 // Per-iteration counts, indexed by depth 1..MAX_ITERATIONS; the entry after
 // the last stays zero so the ratio loops always find their end.
@@ -82,6 +96,74 @@ static bool IsPlayableBookMove(Move book) {
   return false;
 }
 
+// What the finished iterations of one call add up to, and the clock
+// reading of the last report.
+struct Totals {
+  uint32_t reference;
+  int nodes;
+  int qnodes;
+};
+
+// The line of a finished iteration, and its counts into the totals.
+static void ReportIteration(int output_mode, int depth, int score, Totals* totals) {
+  uint32_t now = CurrentTimeMs();
+  if (output_mode == OUTPUT_CONSOLE) {
+    std::printf("%2d  %5.2g%9d%9d  %9d %5d  ", depth, Seconds(totals->reference, now), nodes, qnodes,
+                nodes + qnodes, score);
+  } else if (output_mode == OUTPUT_XBOARD) {
+    double centiseconds = Seconds(start_time, CurrentTimeMs()) * 100.0;
+    std::printf("%d %d %d %d", depth, score, static_cast<int>(centiseconds), nodes + qnodes);
+    std::fflush(stdout);
+  }
+  totals->reference = now;
+  PrintLine();
+  totals->nodes += nodes;
+  totals->qnodes += qnodes;
+  iteration_nodes[depth] = nodes;
+  iteration_qnodes[depth] = qnodes;
+  nodes = 0;
+  qnodes = 0;
+}
+
+// One iteration of the tournament search: a narrow window around the last
+// score first, widened on the side where the score fell out.
+static int AspirationSearch(int depth, int last_score) {
+  if (depth < ASPIRATION_FIRST_DEPTH) return TournamentRoot(depth, -INFINITE_SCORE, INFINITE_SCORE);
+  int window = ASPIRATION_WINDOW;
+  int alpha = last_score - window;
+  int beta = last_score + window;
+  for (;;) {
+    if (alpha < -INFINITE_SCORE) alpha = -INFINITE_SCORE;
+    if (beta > INFINITE_SCORE) beta = INFINITE_SCORE;
+    int score = TournamentRoot(depth, alpha, beta);
+    window *= ASPIRATION_GROWTH;
+    if (score <= alpha && alpha > -INFINITE_SCORE) {
+      alpha = score - window;
+    } else if (score >= beta && beta < INFINITE_SCORE) {
+      beta = score + window;
+    } else {
+      return score;
+    }
+  }
+}
+
+static bool TimeForAnotherIteration() {
+  if (time_target_ms <= 0) return true;
+  uint32_t elapsed = CurrentTimeMs() - start_time;
+  return elapsed < NEXT_ITERATION_SHARE * time_target_ms;
+}
+
+static void DeepenTournament(int output_mode, int last_depth, Totals* totals) {
+  if (last_depth > TOURNAMENT_MAX_ITERATIONS) last_depth = TOURNAMENT_MAX_ITERATIONS;
+  PrepareTournamentSearch();
+  int score = 0;
+  for (int depth = 1; depth <= last_depth; ++depth) {
+    score = AspirationSearch(depth, score);
+    ReportIteration(output_mode, depth, score, totals);
+    if (!TimeForAnotherIteration()) break;
+  }
+}
+
 void SearchBestMove(int output_mode) {
   std::memset(iteration_nodes, 0, sizeof iteration_nodes);
   std::memset(iteration_qnodes, 0, sizeof iteration_qnodes);
@@ -94,13 +176,11 @@ void SearchBestMove(int output_mode) {
   search_aborted = 0;
 
   if (setjmp(abort_point) != 0) {
-    while (ply != 0) TakeBack();
+    UnwindSearch();
     if (pv[0][0].id == 0) pv[0][0] = FirstLegalMove();
     return;
   }
 
-  int total_nodes = 0;
-  int total_qnodes = 0;
   start_time = CurrentTimeMs();
   stop_time = start_time + static_cast<uint32_t>(time_limit_ms);
   uint32_t reference = start_time;
@@ -121,28 +201,17 @@ void SearchBestMove(int output_mode) {
 
   int last_depth = max_depth < MAX_ITERATIONS ? max_depth : MAX_ITERATIONS;
   if (search_depth_ceiling > 0 && last_depth > search_depth_ceiling) last_depth = search_depth_ceiling;
-  for (int depth = 1; depth <= last_depth; ++depth) {
-    follow_pv = 1;
-    int score = AlphaBeta(depth, -INFINITE_SCORE, INFINITE_SCORE);
-    uint32_t now = CurrentTimeMs();
-    if (output_mode == OUTPUT_CONSOLE) {
-      std::printf("%2d  %5.2g%9d%9d  %9d %5d  ", depth, Seconds(reference, now), nodes, qnodes,
-                  nodes + qnodes, score);
-    } else if (output_mode == OUTPUT_XBOARD) {
-      double centiseconds = Seconds(start_time, CurrentTimeMs()) * 100.0;
-      std::printf("%d %d %d %d", depth, score, static_cast<int>(centiseconds), nodes + qnodes);
-      std::fflush(stdout);
+  Totals totals = {reference, 0, 0};
+  if (search_mode == SEARCH_TOURNAMENT) {
+    DeepenTournament(output_mode, last_depth, &totals);
+  } else {
+    for (int depth = 1; depth <= last_depth; ++depth) {
+      follow_pv = 1;
+      int score = AlphaBeta(depth, -INFINITE_SCORE, INFINITE_SCORE);
+      ReportIteration(output_mode, depth, score, &totals);
     }
-    reference = now;
-    PrintLine();
-    total_nodes += nodes;
-    total_qnodes += qnodes;
-    iteration_nodes[depth] = nodes;
-    iteration_qnodes[depth] = qnodes;
-    nodes = 0;
-    qnodes = 0;
   }
 
   double elapsed = Seconds(start_time, CurrentTimeMs());
-  if (output_mode == OUTPUT_CONSOLE) PrintStatistics(total_nodes, total_qnodes, elapsed);
+  if (output_mode == OUTPUT_CONSOLE) PrintStatistics(totals.nodes, totals.qnodes, elapsed);
 }

@@ -10,6 +10,17 @@ constexpr int BOOK_MAX_HPLY = 20;
 extern int max_depth;
 extern int time_limit_ms;
 
+// Which search SearchBestMove runs, chosen at start-up: the classical
+// fail-hard alpha-beta, or the tournament search built to win games.
+constexpr int SEARCH_CLASSIC = 0;
+constexpr int SEARCH_TOURNAMENT = 1;
+extern int search_mode;
+// The tournament search's aim for one move under a clock, in milliseconds:
+// it starts no iteration it is unlikely to finish before then, and
+// time_limit_ms stays the limit it never passes. 0: no aim, search to the
+// limits (fixed time or depth). The classical search does not read it.
+extern int time_target_ms;
+
 // Ceilings that no command can lift, for a host that runs the engine on input
 // it does not trust (the fuzz targets): a search deepens at most to
 // search_depth_ceiling, and an iteration that has visited search_node_ceiling

@@ -1,0 +1,32 @@
+#include "search/timeplan.h"
+
+#include <algorithm>
+
+// Without a control ahead, the game is taken to last this many more moves.
+static constexpr int SUDDEN_DEATH_MOVES = 28;
+// Controls further away than this are planned as if they were this close.
+static constexpr int MOVES_TO_GO_CAP = 50;
+static constexpr int RESERVE_SHARE = 2;        // at most half of a small clock
+static constexpr int HARD_FACTOR = 3;          // the limit's multiple of the aim
+static constexpr int MIN_THINK_MS = 5;
+
+MoveTime PlanMoveTime(int remaining_ms, int increment_ms, int moves_to_go) {
+  long long remaining = std::max(remaining_ms, 0);
+  long long increment = std::max(increment_ms, 0);
+  long long reserve = std::min<long long>(CLOCK_RESERVE_MS, remaining / RESERVE_SHARE);
+  long long usable = std::max<long long>(remaining - reserve - MOVE_OVERHEAD_MS, 0);
+  long long moves = moves_to_go > 0 ? std::min(moves_to_go, MOVES_TO_GO_CAP) : SUDDEN_DEATH_MOVES;
+  // Most of what the increment gives beyond the move's overhead is spent at
+  // once; the rest builds the clock up again once it has run low.
+  long long refill = std::max<long long>(increment - MOVE_OVERHEAD_MS, 0) * 3 / 4;
+  long long target = usable / (moves + 1) + refill;
+  // The last move before a control may take half of what is left; any other
+  // at most a third, so that the clock outlasts a few long searches in a row.
+  long long share = moves_to_go == 1 ? usable / 2 : usable / 3;
+  long long hard = std::min(target * HARD_FACTOR, share + refill);
+  // A clock that cannot pay the overhead still has to answer.
+  long long floor = std::min<long long>(MIN_THINK_MS, remaining / 2);
+  hard = std::max(hard, floor);
+  target = std::min(std::max(target, floor), hard);
+  return MoveTime{static_cast<int>(target), static_cast<int>(hard)};
+}

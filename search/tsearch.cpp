@@ -1,0 +1,360 @@
+#include "search/tsearch.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/attack.h"
+#include "board/board.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/pieceset.h"
+#include "board/see.h"
+#include "eval/eval.h"
+#include "search/deeptable.h"
+#include "search/search.h"
+#include "search/ttable.h"
+
+// Scores beyond this are mates, whose distance the table stores relative
+// to the node.
+static constexpr int MATE_BOUND = MATE_SCORE - 2 * MAX_PLY;
+
+// Move ordering bands, highest first: the table's move, captures that do
+// not lose material (most valuable victim, then least valuable attacker),
+// killers, quiet moves by history, then losing captures.
+static constexpr int ORDER_TABLE_MOVE = 1 << 30;
+static constexpr int ORDER_GOOD_CAPTURE = 1 << 28;
+static constexpr int ORDER_KILLER_FIRST = (1 << 27) + 1;
+static constexpr int ORDER_KILLER_SECOND = 1 << 27;
+static constexpr int ORDER_BAD_CAPTURE = -(1 << 28);
+static constexpr int HISTORY_LIMIT = 1 << 20;
+
+// Pruning near the leaves, in evaluation points (pawn = 80).
+static constexpr int STATIC_CUT_DEPTH = 6;
+static constexpr int STATIC_CUT_MARGIN = 90;      // per ply of depth
+static constexpr int FUTILITY_DEPTH = 3;
+static constexpr int FUTILITY_MARGIN[FUTILITY_DEPTH + 1] = {0, 120, 220, 330};
+static constexpr int RAZOR_DEPTH = 2;
+static constexpr int RAZOR_MARGIN = 250;          // per ply of depth
+static constexpr int LATE_MOVE_DEPTH = 3;
+static constexpr int LATE_MOVE_COUNT[LATE_MOVE_DEPTH + 1] = {0, 6, 10, 16};
+static constexpr int NULL_MOVE_MIN_DEPTH = 2;
+static constexpr int NULL_MOVE_BASE_REDUCTION = 2;
+static constexpr int NULL_MOVE_DEPTH_DIVISOR = 4;
+static constexpr int REDUCTION_MIN_DEPTH = 3;
+static constexpr int REDUCTION_FIRST_MOVE = 3;    // moves before this are never reduced
+static constexpr int DELTA_MARGIN = 160;          // capture search: hopeless captures
+static constexpr int QUIETS_KEPT = 64;
+static constexpr int REDUCTION_TABLE = 64;
+
+static Move killers[MAX_PLY][2];
+static int quiet_history[2][HISTORY_SIZE];
+static int reduction[REDUCTION_TABLE][REDUCTION_TABLE];
+static bool reduction_ready;
+
+static void BuildReductions() {
+  for (int d = 1; d < REDUCTION_TABLE; ++d)
+    for (int m = 1; m < REDUCTION_TABLE; ++m)
+      reduction[d][m] = static_cast<int>(0.75 + std::log(d) * std::log(m) / 2.25);
+  reduction_ready = true;
+}
+
+void PrepareTournamentSearch() {
+  if (!reduction_ready) BuildReductions();
+  std::memset(killers, 0, sizeof killers);
+  std::memset(quiet_history, 0, sizeof quiet_history);
+  AgeDeepTable();
+}
+
+void UnwindSearch() {
+  while (ply > 0) {
+    if (undo_stack[hply - 1].move.id == 0)
+      TakeBackNullMove();
+    else
+      TakeBack();
+  }
+}
+
+static inline void CountNode() {
+  ++nodes;
+  if ((nodes & POLL_MASK) == 0) CheckTime();
+}
+
+static inline void CountQuiescenceNode() {
+  ++qnodes;
+  if ((qnodes & POLL_MASK) == 0) CheckTime();
+  if (ply > max_quiescent_depth) max_quiescent_depth = ply;
+}
+
+static inline int ScoreToTable(int score) {
+  if (score >= MATE_BOUND) return score + ply;
+  if (score <= -MATE_BOUND) return score - ply;
+  return score;
+}
+
+static inline int ScoreFromTable(int score) {
+  if (score >= MATE_BOUND) return score - ply;
+  if (score <= -MATE_BOUND) return score + ply;
+  return score;
+}
+
+static inline bool IsQuiet(Move move) { return (move.bits & (MOVE_CAPTURE | MOVE_PROMOTION)) == 0; }
+
+static inline int VictimOf(Move move) {
+  return (move.bits & MOVE_EN_PASSANT) ? static_cast<int>(PAWN) : board[move.to].piece;
+}
+
+// Repetitions since the last capture or pawn move (a position seen once
+// before counts: the side that could avoid it would have), and the fifty
+// moves. The undo records below the current game's first are not there.
+static bool IsDrawByRule() {
+  if (fifty >= FIFTY_MOVE_LIMIT) return true;
+  int lowest = hply - fifty;
+  if (lowest < history_floor) lowest = history_floor;
+  for (int i = hply - 4; i >= lowest; i -= 2)
+    if (undo_stack[i].key == board_key) return true;
+  return false;
+}
+
+// Null moves are useless where having to move is a burden: with nothing
+// but king and pawns, zugzwang is common.
+static inline bool HasPieces(int color) {
+  const uint64_t* own = piece_set[color];
+  return (own[KNIGHT] | own[BISHOP] | own[ROOK] | own[QUEEN]) != 0;
+}
+
+static int CaptureOrder(Move move) {
+  int victim = VictimOf(move);
+  int attacker = board[move.from].piece;
+  int order = exchange_value[victim] * 8 - attacker;
+  if (move.bits & MOVE_PROMOTION) {
+    if (move.promote != QUEEN) return ORDER_BAD_CAPTURE + order;
+    order += exchange_value[QUEEN];
+  }
+  bool wins = exchange_value[victim] >= exchange_value[attacker] || StaticExchange(move) >= 0;
+  return (wins ? ORDER_GOOD_CAPTURE : ORDER_BAD_CAPTURE) + order;
+}
+
+static void OrderMoves(Move table_move) {
+  for (int i = ply_first[ply]; i < ply_end[ply]; ++i) {
+    Move move = move_list[i].move;
+    int order;
+    if (move.id == table_move.id)
+      order = ORDER_TABLE_MOVE;
+    else if (!IsQuiet(move))
+      order = CaptureOrder(move);
+    else if (move.id == killers[ply][0].id)
+      order = ORDER_KILLER_FIRST;
+    else if (move.id == killers[ply][1].id)
+      order = ORDER_KILLER_SECOND;
+    else
+      order = quiet_history[side][move.from * SQUARE_COUNT + move.to];
+    move_list[i].score = order;
+  }
+}
+
+static inline void PickBest(int i) {
+  int best = i;
+  for (int j = i + 1; j < ply_end[ply]; ++j)
+    if (move_list[j].score > move_list[best].score) best = j;
+  if (best != i) {
+    ScoredMove tmp = move_list[i];
+    move_list[i] = move_list[best];
+    move_list[best] = tmp;
+  }
+}
+
+static void AgeHistory() {
+  for (int c = 0; c < 2; ++c)
+    for (int i = 0; i < HISTORY_SIZE; ++i) quiet_history[c][i] /= 2;
+}
+
+static inline void AddHistory(Move move, int amount) {
+  int& h = quiet_history[side][move.from * SQUARE_COUNT + move.to];
+  h += amount;
+  if (h < -HISTORY_LIMIT) h = -HISTORY_LIMIT;
+  if (h > HISTORY_LIMIT) AgeHistory();
+}
+
+// A quiet move that refuted the node: a killer for its ply, and history
+// credit, taken from the quiet moves that were tried before it and failed.
+static void RewardQuiet(Move move, int depth, const Move* tried, int tried_count) {
+  if (killers[ply][0].id != move.id) {
+    killers[ply][1] = killers[ply][0];
+    killers[ply][0] = move;
+  }
+  int bonus = depth * depth;
+  for (int i = 0; i < tried_count; ++i) AddHistory(tried[i], -bonus);
+  AddHistory(move, bonus);
+}
+
+static inline void UpdateLine(Move move) {
+  int p = ply;
+  pv[p][p] = move;
+  for (int j = p + 1; j < pv_length[p + 1]; ++j) pv[p][j] = pv[p + 1][j];
+  pv_length[p] = pv_length[p + 1];
+}
+
+static int Quiesce(int alpha, int beta) {
+  CountQuiescenceNode();
+  pv_length[ply] = ply;
+  if (ply >= LAST_PLY) return Evaluate();
+  const bool in_check = InCheck(side);
+  int best;
+  int stand_pat = 0;
+  if (in_check) {
+    best = ply - MATE_SCORE;
+    GenerateMoves();
+  } else {
+    stand_pat = Evaluate();
+    if (stand_pat >= beta) return stand_pat;
+    if (stand_pat > alpha) alpha = stand_pat;
+    best = stand_pat;
+    GenerateCaptures();
+  }
+  Move none;
+  none.id = 0;
+  OrderMoves(none);
+  for (int i = ply_first[ply]; i < ply_end[ply]; ++i) {
+    PickBest(i);
+    Move move = move_list[i].move;
+    if (!in_check) {
+      // Sorted: once the losing captures begin, only losing captures follow.
+      if (move_list[i].score < ORDER_KILLER_SECOND) break;
+      if (!(move.bits & MOVE_PROMOTION) && stand_pat + exchange_value[VictimOf(move)] + DELTA_MARGIN <= alpha)
+        continue;
+    }
+    if (!MakeMove(move)) continue;
+    int score = -Quiesce(-beta, -alpha);
+    TakeBack();
+    if (score > best) {
+      best = score;
+      if (score > alpha) {
+        alpha = score;
+        if (score >= beta) break;
+      }
+    }
+  }
+  return best;
+}
+
+static int Search(int depth, int alpha, int beta, bool allow_null);
+
+// The opponent moves twice in a row: if that still does not bring the
+// score below beta, a real move surely would not either.
+static bool NullMoveRefutes(int depth, int beta) {
+  int r = NULL_MOVE_BASE_REDUCTION + depth / NULL_MOVE_DEPTH_DIVISOR;
+  // This node has generated nothing yet: the reply's moves go where its
+  // own would, not after a list some earlier node left at this ply.
+  ply_first[ply + 1] = ply_first[ply];
+  if (!MakeNullMove()) return false;
+  int score = -Search(depth - 1 - r, -beta, -beta + 1, false);
+  TakeBackNullMove();
+  return score >= beta;
+}
+
+static int Search(int depth, int alpha, int beta, bool allow_null) {
+  const bool pv_node = beta - alpha > 1;
+  pv_length[ply] = ply;
+  if (ply > 0) {
+    if (IsDrawByRule()) return 0;
+    // No line from here can beat a mate already found nearer the root.
+    if (alpha < ply - MATE_SCORE) alpha = ply - MATE_SCORE;
+    if (beta > MATE_SCORE - ply - 1) beta = MATE_SCORE - ply - 1;
+    if (alpha >= beta) return alpha;
+  }
+  if (ply >= LAST_PLY) return Evaluate();
+  const bool in_check = InCheck(side);
+  if (in_check) ++depth;
+  if (depth <= 0) return Quiesce(alpha, beta);
+  CountNode();
+
+  Move table_move;
+  table_move.id = 0;
+  DeepEntry entry;
+  if (ProbeDeep(board_key, &entry)) {
+    table_move.id = entry.move;
+    if (!pv_node && entry.depth >= depth) {
+      int score = ScoreFromTable(entry.score);
+      int bound = DeepBound(entry);
+      if (bound == BOUND_EXACT || (bound == BOUND_LOWER && score >= beta) ||
+          (bound == BOUND_UPPER && score <= alpha))
+        return score;
+    }
+  }
+
+  const int static_eval = in_check ? -INFINITE_SCORE : Evaluate();
+  const bool beta_is_mate = std::abs(beta) >= MATE_BOUND;
+  if (!pv_node && !in_check && !beta_is_mate) {
+    if (depth <= STATIC_CUT_DEPTH && static_eval - STATIC_CUT_MARGIN * depth >= beta) return static_eval;
+    if (allow_null && depth >= NULL_MOVE_MIN_DEPTH && static_eval >= beta && HasPieces(side) &&
+        NullMoveRefutes(depth, beta))
+      return beta;
+    if (depth <= RAZOR_DEPTH && static_eval + RAZOR_MARGIN * depth <= alpha) {
+      int score = Quiesce(alpha, alpha + 1);
+      if (score <= alpha) return score;
+    }
+  }
+
+  GenerateMoves();
+  OrderMoves(table_move);
+  const int original_alpha = alpha;
+  int best_score = -INFINITE_SCORE;
+  Move best_move;
+  best_move.id = 0;
+  int legal = 0;
+  Move quiets[QUIETS_KEPT];
+  int quiet_count = 0;
+  for (int i = ply_first[ply]; i < ply_end[ply]; ++i) {
+    PickBest(i);
+    Move move = move_list[i].move;
+    const bool quiet = IsQuiet(move);
+    const bool prunable = !pv_node && !in_check && quiet && legal > 0 && best_score > -MATE_BOUND;
+    if (prunable && depth <= LATE_MOVE_DEPTH && quiet_count >= LATE_MOVE_COUNT[depth]) continue;
+    if (!MakeMove(move)) continue;
+    ++legal;
+    const bool gives_check = InCheck(side);
+    if (prunable && !gives_check && depth <= FUTILITY_DEPTH && static_eval + FUTILITY_MARGIN[depth] <= alpha) {
+      TakeBack();
+      if (quiet_count < QUIETS_KEPT) quiets[quiet_count++] = move;
+      continue;
+    }
+    int score;
+    if (legal == 1) {
+      score = -Search(depth - 1, -beta, -alpha, true);
+    } else {
+      int r = 0;
+      if (depth >= REDUCTION_MIN_DEPTH && quiet && !in_check && !gives_check && legal >= REDUCTION_FIRST_MOVE &&
+          move_list[i].score < ORDER_KILLER_SECOND) {
+        r = reduction[depth < REDUCTION_TABLE ? depth : REDUCTION_TABLE - 1]
+                     [legal < REDUCTION_TABLE ? legal : REDUCTION_TABLE - 1];
+        if (pv_node) --r;
+        if (r > depth - 2) r = depth - 2;
+        if (r < 0) r = 0;
+      }
+      score = -Search(depth - 1 - r, -alpha - 1, -alpha, true);
+      if (score > alpha && r > 0) score = -Search(depth - 1, -alpha - 1, -alpha, true);
+      if (score > alpha && score < beta) score = -Search(depth - 1, -beta, -alpha, true);
+    }
+    TakeBack();
+    if (score > best_score) {
+      best_score = score;
+      if (score > alpha) {
+        alpha = score;
+        best_move = move;
+        UpdateLine(move);
+        if (score >= beta) {
+          if (quiet) RewardQuiet(move, depth, quiets, quiet_count);
+          break;
+        }
+      }
+    }
+    if (quiet && quiet_count < QUIETS_KEPT) quiets[quiet_count++] = move;
+  }
+  if (legal == 0) return in_check ? ply - MATE_SCORE : 0;
+  int bound = best_score >= beta ? BOUND_LOWER : alpha > original_alpha ? BOUND_EXACT : BOUND_UPPER;
+  StoreDeep(board_key, depth, bound, ScoreToTable(best_score), best_move);
+  return best_score;
+}
+
+int TournamentRoot(int depth, int alpha, int beta) { return Search(depth, alpha, beta, false); }

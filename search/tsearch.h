@@ -1,0 +1,18 @@
+// The tournament search: principal variation search with a depth-keeping
+// transposition table, null-move pruning, late move reductions, near-leaf
+// pruning and a capture search that skips losing captures. It shares the
+// board, the evaluation, the move list, the line table `pv` and the node
+// counters with the classical search; the driver deepens it.
+#pragma once
+
+// Forgets the killer moves and the move history of the previous search and
+// ages the table's entries; called once per search before the first
+// iteration.
+void PrepareTournamentSearch();
+// One iteration from the root with the window (alpha, beta): returns the
+// score and leaves the line in pv[0]. A root move that raises alpha enters
+// pv[0] at once, so after a time-out pv[0][0] is the best move found so far.
+int TournamentRoot(int depth, int alpha, int beta);
+// Takes back every move and passed turn the search still has made, after
+// the time-out's jump out of it.
+void UnwindSearch();

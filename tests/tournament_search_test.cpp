@@ -1,0 +1,374 @@
+// The tournament search: its signature, tactics it must solve at a fixed
+// depth, draws by rule inside the tree, the time-out's unwinding of passed
+// turns, the exchange evaluator, the depth table and the clock plan.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "board/attack.h"
+#include "board/board.h"
+#include "board/keys.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "board/see.h"
+#include "engine_setup.h"
+#include "position_helpers.h"
+#include "search/deeptable.h"
+#include "search/driver.h"
+#include "search/search.h"
+#include "search/timeplan.h"
+#include "search/ttable.h"
+#include "transcript.h"
+
+static const char TOURNAMENT_INI[] = "#SEARCH_MODE tournament\n";
+
+// The signature: the console's depth-6 searches of the classical signature's
+// positions, run by the tournament search. Any change of these figures
+// changes the search and must be intended.
+TEST(TournamentSearch, Signature) {
+  struct Signature {
+    const char* name;
+    const char* setup;
+    const char* fen_file;
+    int ab_nodes;
+    int q_nodes;
+    int score;
+    const char* line;
+  };
+  const Signature signatures[] = {
+      {"bench", "bench\n", nullptr, 4932, 10211, 102, "b2b3 c8b7 g5e4 d6c6 c1b2 e6e5"},
+      {"initial", "", nullptr, 608, 788, 0, "g2g3 g7g6 f1g2 f8g7 g1f3 b8c6"},
+      {"kiwipete", "load\nkiwipete.fen\n", "kiwipete.fen", 3581, 11148, 14,
+       "e2a6 b4c3 d2c3 e6d5 g2g3 d5e4"},
+      {"rook_endgame", "load\nrook_endgame.fen\n", "rook_endgame.fen", 1251, 2006, -23,
+       "b4f4 h4g3 f4f7 h5c5 a5a4 g3g2 f7f3"},
+      {"two_knights", "load\ntwo_knights.fen\n", "two_knights.fen", 2356, 4041, -3,
+       "b1c3 g7g6 g2g3 f8g7 d2d4 e5d4"},
+  };
+  for (const Signature& s : signatures) {
+    Fixture files = {{"varnholt_5_00.ini", TOURNAMENT_INI}};
+    if (s.fen_file) files.push_back({s.fen_file, ReadFile(TestDataPath(s.fen_file))});
+    RunResult run = RunProgram(std::string(s.setup) + "on\noff\nexit\n", files, 120);
+    ASSERT_EQ(run.exit_code, 0) << s.name;
+    std::smatch m;
+    std::regex totals(R"(Total ABnodes: (\d+), Total qnodes: (\d+), Total nodes: (\d+))");
+    ASSERT_TRUE(std::regex_search(run.output, m, totals)) << s.name;
+    EXPECT_EQ(std::stoi(m[1]), s.ab_nodes) << s.name;
+    EXPECT_EQ(std::stoi(m[2]), s.q_nodes) << s.name;
+    std::regex last(R"(\n 6  [ 0-9.e+-]{5}\s+\d+\s+\d+\s+\d+\s+(-?\d+)   ([^\n]*)\n)");
+    ASSERT_TRUE(std::regex_search(run.output, m, last)) << s.name;
+    EXPECT_EQ(std::stoi(m[1]), s.score) << s.name;
+    EXPECT_EQ(m[2].str(), s.line) << s.name;
+    std::string first_move = std::string(s.line).substr(0, 4);
+    EXPECT_NE(run.output.find("Computer's move: " + first_move + "\n"), std::string::npos) << s.name;
+  }
+}
+
+// Without the key, with the classical name or with a value it does not know,
+// the engine keeps the classical search (and says so for the unknown value).
+TEST(TournamentSearch, ChosenOnlyByItsKey) {
+  struct Case {
+    const char* ini;
+    bool classical;
+    bool complaint;
+  };
+  const Case cases[] = {
+      {"#TRANSPOSITION_TABLE_MEMORY_MB 4\n", true, false},
+      {"#SEARCH_MODE classic\n", true, false},
+      {"#SEARCH_MODE fastest\n", true, true},
+      {"#SEARCH_MODE tournament\n", false, false},
+  };
+  for (const Case& c : cases) {
+    RunResult run = RunProgram("on\noff\nexit\n", {{"varnholt_5_00.ini", c.ini}}, 120);
+    ASSERT_EQ(run.exit_code, 0) << c.ini;
+    EXPECT_EQ(run.output.find("Total ABnodes: 86395,") != std::string::npos, c.classical) << c.ini;
+    EXPECT_EQ(run.output.find("Unknown SEARCH_MODE fastest - using the classic search.\n") != std::string::npos,
+              c.complaint)
+        << c.ini;
+  }
+}
+
+struct Outcome {
+  Move move;
+  int score;
+};
+
+// A fixed-depth tournament search of `fen` through the driver, as xboard
+// would run it; the score is the last thinking line's.
+static Outcome Think(const char* fen, int depth) {
+  InitEngineForTests();
+  LoadFenText(fen);
+  search_mode = SEARCH_TOURNAMENT;
+  max_depth = depth;
+  time_limit_ms = 1000000000;
+  time_target_ms = 0;
+  std::string out = Captured([] { SearchBestMove(OUTPUT_XBOARD); });
+  Outcome o{pv[0][0], 0};
+  std::istringstream lines(out);
+  std::string line;
+  int last_depth = 0;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    int d, score;
+    if (words >> d >> score) {
+      last_depth = d;
+      o.score = score;
+    }
+  }
+  EXPECT_EQ(last_depth, depth) << fen;
+  return o;
+}
+
+TEST(TournamentSearch, SolvesTactics) {
+  struct Case {
+    const char* fen;
+    int depth;
+    const char* move;
+    int min_score;
+    int max_score;
+  };
+  const Case cases[] = {
+      // mate in two, rook ladder: mated at ply 3
+      {"7k/8/8/8/8/8/R7/1R4K1 w - - 0 30", 6, "b1b7", MATE_SCORE - 3, MATE_SCORE - 3},
+      // mate in two with king and rook: Rb1 Kd8 Rb8
+      {"2k5/8/3K4/8/8/8/8/7R w - - 0 30", 6, "h1b1", MATE_SCORE - 3, MATE_SCORE - 3},
+      // mate in three for black: Bc5+ Kxc5 Qb6+ Kd5 Qd6
+      {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 30", 8, "f8c5", MATE_SCORE - 5,
+       MATE_SCORE - 5},
+      // a knight fork wins the rook
+      {"r3k3/8/8/1N6/8/8/8/4K3 w - - 0 30", 8, "b5c7", 1, MATE_SCORE},
+      // a pinned knight is won by the pawn
+      {"4k3/8/5p2/4n3/8/3P4/8/4RK2 w - - 0 30", 6, "d3d4", 150, MATE_SCORE},
+  };
+  for (const Case& c : cases) {
+    Outcome o = Think(c.fen, c.depth);
+    EXPECT_STREQ(MoveToText(o.move), c.move) << c.fen;
+    EXPECT_GE(o.score, c.min_score) << c.fen;
+    EXPECT_LE(o.score, c.max_score) << c.fen;
+  }
+}
+
+// A queen down, white can only hope for a draw by rule: a position that
+// repeats one already played, or the fiftieth move without capture or
+// pawn move. The control rows show the same positions without the rule.
+TEST(TournamentSearch, DrawsByRuleInsideTheTree) {
+  const char* lost = "6k1/8/8/8/8/8/3q4/6K1 w - - 0 30";
+  Outcome control = Think(lost, 4);
+  EXPECT_LT(control.score, -500);
+
+  Outcome fifty = Think("6k1/8/8/8/8/8/3q4/6K1 w - - 99 30", 4);
+  EXPECT_EQ(fifty.score, 0);
+
+  // Kh1 Kh8 Kg1 Kg8: Kh1 now repeats the position after the first Kh1.
+  InitEngineForTests();
+  LoadFenText(lost);
+  for (const char* m : {"g1h1", "g8h8", "h1g1", "h8g8"}) Play(m);
+  search_mode = SEARCH_TOURNAMENT;
+  max_depth = 4;
+  time_limit_ms = 1000000000;
+  time_target_ms = 0;
+  std::string out = Captured([] { SearchBestMove(OUTPUT_XBOARD); });
+  EXPECT_STREQ(MoveToText(pv[0][0]), "g1h1") << out;
+  EXPECT_NE(out.find("\n4 0 "), std::string::npos) << out;
+}
+
+// Stopped at any point, the search takes back every move and every passed
+// turn it has made, and still names a legal move.
+TEST(TournamentSearch, StopsAnywhereAndRestoresThePosition) {
+  const char* fens[] = {
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 30",
+      "r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 30",
+      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 30",
+  };
+  for (const char* fen : fens) {
+    for (int ceiling : {1024, 3072, 9216, 40960, 102400}) {
+      InitEngineForTests();
+      LoadFenText(fen);
+      Snapshot before = TakeSnapshot();
+      search_mode = SEARCH_TOURNAMENT;
+      max_depth = 30;
+      time_limit_ms = 1000000000;
+      time_target_ms = 0;
+      search_node_ceiling = ceiling;
+      Captured([] { SearchBestMove(OUTPUT_XBOARD); });
+      search_node_ceiling = 0;
+      EXPECT_TRUE(TakeSnapshot() == before) << fen << " after " << ceiling;
+      EXPECT_EQ(ply, 0);
+      EXPECT_EQ(board_key, ComputeKey());
+      Move best = pv[0][0];
+      ASSERT_NE(best.id, 0u) << fen;
+      EXPECT_EQ(MatchMoveText(MoveToText(best)).id, best.id) << fen;
+      ply = 0;
+      EXPECT_EQ(IsLegalMove(best), 1) << fen;
+    }
+  }
+}
+
+TEST(NullMove, PassesTheTurnAndComesBack) {
+  InitEngineForTests();
+  LoadFenText("rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 3");
+  Snapshot before = TakeSnapshot();
+  ASSERT_EQ(MakeNullMove(), 1);
+  EXPECT_EQ(side, WHITE);
+  EXPECT_EQ(ep, NO_EP);
+  EXPECT_EQ(board_key, ComputeKey());
+  // The reply's moves and the take-back of one of them leave the key right.
+  Play("g1f3");
+  EXPECT_EQ(board_key, ComputeKey());
+  TakeBack();
+  TakeBackNullMove();
+  EXPECT_TRUE(TakeSnapshot() == before);
+}
+
+TEST(StaticExchange, CountsEveryRecapture) {
+  struct Case {
+    const char* fen;
+    const char* move;
+    int gain;
+  };
+  const Case cases[] = {
+      // an undefended pawn
+      {"4k3/8/8/3p4/8/8/8/3RK3 w - - 0 1", "d1d5", 80},
+      // a pawn defended by a pawn: rook for pawn
+      {"4k3/8/4p3/3p4/8/8/8/3RK3 w - - 0 1", "d1d5", 80 - 500},
+      // the second rook behind the first makes the defence too thin
+      {"4k3/8/8/3p4/8/8/3R4/3RK3 w - - 0 1", "d2d5", 80},
+      // knight takes a pawn guarded by a bishop, with the queen behind: black
+      // does better to leave the pawn than to trade the bishop for the knight
+      {"4k3/8/2b5/3p4/8/4N3/8/3QK3 w - - 0 1", "e3d5", 80},
+      // the same without the queen: the bishop takes back
+      {"4k3/8/2b5/3p4/8/4N3/8/4K3 w - - 0 1", "e3d5", 80 - 300},
+      // a queen behind a bishop on the diagonal joins in once the bishop is gone
+      {"4k3/6r1/8/8/8/8/1B6/Q3K3 w - - 0 1", "b2g7", 500},
+      // en passant wins a pawn
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", 80},
+      // the king may not take a defended piece
+      {"4k3/8/8/8/8/3n4/1p6/K7 w - - 0 1", "a1b2", 80 - 20000},
+      // a quiet move to a square a pawn attacks loses the piece; to a safe
+      // square it loses nothing
+      {"4k3/8/8/8/2p5/8/8/2N1K3 w - - 0 1", "c1d3", -300},
+      {"4k3/8/8/8/2p5/8/8/2N1K3 w - - 0 1", "c1e2", 0},
+  };
+  for (const Case& c : cases) {
+    InitEngineForTests();
+    LoadFenText(c.fen);
+    Move m = Find(c.move);
+    ASSERT_NE(m.id, 0u) << c.fen << " " << c.move;
+    EXPECT_EQ(StaticExchange(m), c.gain) << c.fen << " " << c.move;
+  }
+}
+
+TEST(DeepTable, BoundsMovesAndReplacement) {
+  InitEngineForTests();
+  ClearTable();
+  AgeDeepTable();
+  ASSERT_GT(DeepBucketCount(), 0u);
+  Move e2e4 = MakeMoveId(12, 28, 0, MOVE_PAWN | MOVE_DOUBLE_STEP);
+  Move none;
+  none.id = 0;
+  DeepEntry e;
+  EXPECT_EQ(ProbeDeep(0x1234, &e), 0);
+  StoreDeep(0x1234, 5, BOUND_LOWER, -77, e2e4);
+  ASSERT_EQ(ProbeDeep(0x1234, &e), 1);
+  EXPECT_EQ(e.depth, 5);
+  EXPECT_EQ(DeepBound(e), BOUND_LOWER);
+  EXPECT_EQ(e.score, -77);
+  EXPECT_EQ(e.move, e2e4.id);
+  // A later store without a move keeps the one known; an exact result
+  // replaces a deeper bound.
+  StoreDeep(0x1234, 2, BOUND_EXACT, 12, none);
+  ASSERT_EQ(ProbeDeep(0x1234, &e), 1);
+  EXPECT_EQ(e.depth, 2);
+  EXPECT_EQ(DeepBound(e), BOUND_EXACT);
+  EXPECT_EQ(e.move, e2e4.id);
+  // A much shallower bound does not overwrite a deep one of the same search.
+  StoreDeep(0x1234, 12, BOUND_UPPER, 40, e2e4);
+  StoreDeep(0x1234, 3, BOUND_LOWER, 90, none);
+  ASSERT_EQ(ProbeDeep(0x1234, &e), 1);
+  EXPECT_EQ(e.depth, 12);
+  EXPECT_EQ(DeepBound(e), BOUND_UPPER);
+  EXPECT_EQ(e.score, 40);
+  // Scores beyond 16 bits are held at the limit.
+  StoreDeep(0x99, 1, BOUND_EXACT, 100000, none);
+  ASSERT_EQ(ProbeDeep(0x99, &e), 1);
+  EXPECT_EQ(e.score, DEEP_SCORE_LIMIT);
+
+  // Keys that share a bucket: the fifth newcomer evicts the shallowest, and
+  // in a later search the old entries go before a current shallow one.
+  ClearTable();
+  AgeDeepTable();
+  uint64_t buckets = DeepBucketCount();
+  auto key_in_bucket0 = [&](uint64_t i) { return (i + 1) * (~uint64_t{0} / buckets / 64) | 1; };
+  for (uint64_t i = 0; i < 4; ++i) StoreDeep(key_in_bucket0(i), 10 + static_cast<int>(i), BOUND_EXACT, 0, none);
+  StoreDeep(key_in_bucket0(4), 1, BOUND_EXACT, 0, none);
+  EXPECT_EQ(ProbeDeep(key_in_bucket0(0), &e), 0);
+  for (uint64_t i = 1; i < 5; ++i) EXPECT_EQ(ProbeDeep(key_in_bucket0(i), &e), 1) << i;
+  AgeDeepTable();
+  AgeDeepTable();
+  StoreDeep(key_in_bucket0(4), 1, BOUND_EXACT, 0, none);
+  StoreDeep(key_in_bucket0(5), 2, BOUND_EXACT, 0, none);
+  EXPECT_EQ(ProbeDeep(key_in_bucket0(4), &e), 1) << "the only current entry stays";
+  EXPECT_EQ(ProbeDeep(key_in_bucket0(1), &e), 0) << "the shallowest old entry goes";
+  EXPECT_EQ(ProbeDeep(key_in_bucket0(5), &e), 1);
+}
+
+TEST(TimePlan, PerMoveTargets) {
+  struct Case {
+    int remaining_ms, increment_ms, moves_to_go;
+    int target_ms, hard_ms;
+  };
+  const Case cases[] = {
+      // 10 s + 0.1 s at the start: a 28th of what is usable, most of the increment
+      {10000, 100, 0, 385, 1155},
+      // 40 moves in a minute, at the start
+      {60000, 0, 40, 1455, 4365},
+      // the last move before the control may take half of what is left
+      {5000, 0, 1, 2335, 2335},
+      // the last second of a 10 s + 0.1 s game: little more than the increment
+      {1000, 100, 0, 75, 225},
+      // below the reserve: less than the increment, so the clock grows again
+      {400, 100, 0, 57, 108},
+      // nothing usable and no increment: a few milliseconds to answer
+      {50, 0, 0, 5, 5},
+      {0, 0, 0, 0, 0},
+      // no overflow at the ends of the range
+      {2147483647, 3600000, 0, 76751125, 230253375},
+  };
+  for (const Case& c : cases) {
+    MoveTime t = PlanMoveTime(c.remaining_ms, c.increment_ms, c.moves_to_go);
+    EXPECT_EQ(t.target_ms, c.target_ms) << c.remaining_ms << " " << c.increment_ms << " " << c.moves_to_go;
+    EXPECT_EQ(t.hard_ms, c.hard_ms) << c.remaining_ms << " " << c.increment_ms << " " << c.moves_to_go;
+  }
+}
+
+// Whatever the clock, the aim is within the limit, and a move that uses its
+// whole limit still leaves the reserve (or half of a smaller clock).
+TEST(TimePlan, KeepsTheReserve) {
+  for (int remaining = 0; remaining <= 200000; remaining += 37) {
+    for (int increment : {0, 50, 100, 1000, 5000}) {
+      for (int moves_to_go : {0, 1, 2, 10, 40, 200}) {
+        MoveTime t = PlanMoveTime(remaining, increment, moves_to_go);
+        ASSERT_LE(t.target_ms, t.hard_ms);
+        ASSERT_GE(t.target_ms, 0);
+        if (t.hard_ms > 5) {
+          int left = remaining - t.hard_ms - MOVE_OVERHEAD_MS + increment;
+          ASSERT_GE(left, std::min(CLOCK_RESERVE_MS, remaining / 2))
+              << remaining << " " << increment << " " << moves_to_go;
+        }
+      }
+    }
+  }
+  // A whole 10 s + 0.1 s game in which every move uses its whole limit and
+  // the overhead: the clock never runs dry.
+  int clock = 10000;
+  int lowest = clock;
+  for (int move = 0; move < 200; ++move) {
+    clock += 100 - MOVE_OVERHEAD_MS - PlanMoveTime(clock, 100, 0).hard_ms;
+    lowest = std::min(lowest, clock);
+  }
+  EXPECT_GE(lowest, 150);
+}
