@@ -84,6 +84,13 @@ done
 all='bench\non\noff\nnew\non\noff\nload\nkiwipete.fen\non\noff\nload\nrook_endgame.fen\non\noff\nload\ntwo_knights.fen\non\noff\nexit\n'
 row "all five in one run" "$all" "$search_nodes | awk '{n += \$1} END {print n}'" ""
 
+echo "== depth finished in 1 s on the bench position (wall clock, 64 MB table)"
+if [ -x "$root/$build/bench/varnholt_depth" ]; then
+  for mode in classic tournament; do
+    printf '%-26s %12s\n' "$mode search" "$("$root/$build/bench/varnholt_depth" "$mode" 1000 | tail -n 1 | cut -d' ' -f1)"
+  done
+fi
+
 echo "== peak memory of a search"
 /usr/bin/time -f '%M' -o mem.txt "$program" <<<$'bench\non\noff\nexit' >/dev/null
 printf '%-26s %12s KiB resident\n' "bench search" "$(cat mem.txt)"

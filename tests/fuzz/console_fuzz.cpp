@@ -2,6 +2,7 @@
 // started, read word by word by the real loop, with the computer's searches
 // held under the fuzz ceilings. "xboard" hands the rest of the input to the
 // protocol loop as it does for a person. Files are opened in a sandbox.
+// Every input is played once with each of the two searches.
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "frontend/config.h"
 #include "frontend/console.h"
 #include "fuzz_support.h"
+#include "search/driver.h"
 #include "sandbox.h"
 
 static constexpr int BOOK_PLY_LIMIT = 20;
@@ -36,19 +38,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     LoadSandboxBook();
     book_loaded = true;
   }
-  ResetEngine();
-  ResetSandbox();
-  std::vector<char> text(data, data + size);
-  FILE* input = fmemopen(text.data(), text.size(), "r");
-  FUZZ_CHECK(input != nullptr);
-  FILE* saved = stdin;
-  stdin = input;
-  SandboxOn();
-  ConsoleLoop();
-  SandboxOff();
-  stdin = saved;
-  std::fclose(input);
-  FUZZ_CHECK(ply == 0);
-  CheckPosition();
+  for (int mode : {SEARCH_CLASSIC, SEARCH_TOURNAMENT}) {
+    ResetEngine();
+    search_mode = mode;
+    ResetSandbox();
+    std::vector<char> text(data, data + size);
+    FILE* input = fmemopen(text.data(), text.size(), "r");
+    FUZZ_CHECK(input != nullptr);
+    FILE* saved = stdin;
+    stdin = input;
+    SandboxOn();
+    ConsoleLoop();
+    SandboxOff();
+    stdin = saved;
+    std::fclose(input);
+    FUZZ_CHECK(ply == 0);
+    CheckPosition();
+  }
   return 0;
 }

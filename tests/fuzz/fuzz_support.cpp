@@ -52,6 +52,8 @@ void ResetEngine() {
   std::memset(history_table, 0, sizeof history_table);
   max_depth = DEFAULT_MAX_DEPTH;
   time_limit_ms = DEFAULT_TIME_LIMIT_MS;
+  time_target_ms = 0;
+  search_mode = SEARCH_CLASSIC;
   computer_side = NO_COLOR;
   SeedRandom(FUZZ_RANDOM_SEED);
 }
@@ -174,13 +176,18 @@ static bool HasLegalMove() {
 }
 
 void RunSearch(int output_mode) {
-  ply = 0;
-  Snapshot before = Take();
-  SearchBestMove(output_mode);
-  FUZZ_CHECK(Same(before));
-  Move best = pv[0][0];
-  if (best.id == 0)
-    FUZZ_CHECK(!HasLegalMove());
-  else
-    FUZZ_CHECK(IsPlayable(best));
+  const int mode = search_mode;
+  for (int m : {SEARCH_CLASSIC, SEARCH_TOURNAMENT}) {
+    search_mode = m;
+    ply = 0;
+    Snapshot before = Take();
+    SearchBestMove(output_mode);
+    FUZZ_CHECK(Same(before));
+    Move best = pv[0][0];
+    if (best.id == 0)
+      FUZZ_CHECK(!HasLegalMove());
+    else
+      FUZZ_CHECK(IsPlayable(best));
+  }
+  search_mode = mode;
 }

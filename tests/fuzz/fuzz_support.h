@@ -18,7 +18,7 @@
 // search ceilings that keep one input fast whatever limits it asks for.
 void InitEngineOnce();
 // The state of a program that has just started: a new game, default search
-// limits, the computer playing neither side, zeroed counters and history,
+// limits and the classical search, the computer playing neither side, zeroed counters and history,
 // the book's generator at a fixed seed.
 void ResetEngine();
 
@@ -35,6 +35,7 @@ void CheckPosition();
 void ExerciseMoves(int depth, int* budget);
 // The move's id among the generated moves of ply 0, and legal.
 bool IsPlayable(Move move);
-// A search as the front ends run it: the position comes back unchanged and
-// the chosen move is playable, or there is none to play.
+// A search as the front ends run it, by each of the two searches in turn:
+// the position comes back unchanged and the chosen move is playable, or
+// there is none to play.
 void RunSearch(int output_mode);
