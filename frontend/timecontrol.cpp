@@ -83,8 +83,10 @@ void ReadLevel(const char* line) {
   time_increment_ms = ms > MAX_INCREMENT_MS ? MAX_INCREMENT_MS : static_cast<int>(ms);
 }
 
-// The engine's moves until its clock is next refilled: the side to move has
-// made hply / 2 moves of the game so far.
+// The engine's moves until its clock is next refilled. A side has made
+// hply / 2 moves when it is to move; xboard may send "time" before the
+// opponent's move arrives, and white's count is then one short, which only
+// plans one move more than there is.
 static int MovesToGo() {
   if (moves_per_session <= 0) return 0;
   int made = hply > 0 ? hply / 2 : 0;

@@ -21,6 +21,7 @@
 #include "search/driver.h"
 #include "search/search.h"
 #include "search/timeplan.h"
+#include "frontend/timecontrol.h"
 #include "search/ttable.h"
 #include "transcript.h"
 
@@ -371,4 +372,45 @@ TEST(TimePlan, KeepsTheReserve) {
     lowest = std::min(lowest, clock);
   }
   EXPECT_GE(lowest, 150);
+}
+
+// The xboard clock commands plan with the tournament clock when that search
+// is chosen; "st" and "sd" set the classical search's limits and no aim.
+TEST(TimePlan, XboardCommandsUseIt) {
+  InitEngineForTests();
+  search_mode = SEARCH_TOURNAMENT;
+  ResetTimeControl();
+  ReadLevel("level 40 1 0");
+  ReadClockTime("time 6000");
+  MoveTime start = PlanMoveTime(60000, 0, 40);
+  EXPECT_EQ(time_target_ms, start.target_ms);
+  EXPECT_EQ(time_limit_ms, start.hard_ms);
+  // After 39 moves of each side the next move is the last of the session.
+  hply = 78;
+  ReadClockTime("time 500");
+  MoveTime last = PlanMoveTime(5000, 0, 1);
+  EXPECT_EQ(time_target_ms, last.target_ms);
+  EXPECT_EQ(time_limit_ms, last.hard_ms);
+  ResetTimeControl();
+  ReadLevel("level 0 0:10 0.1");
+  ReadClockTime("time 1000");
+  MoveTime sudden = PlanMoveTime(10000, 100, 0);
+  EXPECT_EQ(time_target_ms, sudden.target_ms);
+  EXPECT_EQ(time_limit_ms, sudden.hard_ms);
+  ReadFixedTime("st 5");
+  EXPECT_EQ(time_limit_ms, 5000);
+  EXPECT_EQ(time_target_ms, 0);
+  ReadClockTime("time 1000");
+  ReadFixedDepth("sd 7");
+  EXPECT_EQ(max_depth, 7);
+  EXPECT_EQ(time_target_ms, 0);
+}
+
+// A fixed-depth game in xboard with the tournament search: the thinking
+// lines and moves are this search's, in the protocol's form.
+TEST(TournamentSearch, PlaysInXboard) {
+  RunResult run = RunProgram("xboard\nprotover 2\nnew\nsd 6\nforce\ne2e4\ne7e5\ngo\nb8c6\nquit\n",
+                             {{"varnholt_5_00.ini", TOURNAMENT_INI}}, 120);
+  EXPECT_EQ(run.exit_code, 0);
+  ExpectGolden("xboard_tournament_sd", run.output);
 }
