@@ -85,6 +85,7 @@ static void Complain(bool report, const char* format, const char* detail) {
 // "moves" or the end, and returns the text after them.
 static const char* CopyFenFields(const char* p, char* fen) {
   char word[WORD_SIZE];
+  while (IsBlank(*p)) ++p;
   const char* start = p;
   const char* end = p;
   for (;;) {

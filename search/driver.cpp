@@ -168,7 +168,7 @@ void SearchBestMove(int output_mode) {
     }
     reference = now;
     if (output_mode == OUTPUT_UCI)
-      PrintUciIteration(depth, max_quiescent_depth, score, nodes_before_iteration + nodes + qnodes,
+      PrintUciIteration(depth, max_quiescent_depth > depth ? max_quiescent_depth : depth, score, nodes_before_iteration + nodes + qnodes,
                         CurrentTimeMs() - start_time);
     else
       PrintLine();
