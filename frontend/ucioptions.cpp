@@ -22,6 +22,8 @@ static constexpr int HASH_MIN_MB = 1;
 static constexpr int HASH_MAX_MB = 16384;
 static constexpr int OPTION_NAME_SIZE = 64;
 
+int uci_hash_max_mb = HASH_MAX_MB;
+
 static void Reply(const char* text) {
   std::fputs(text, stdout);
   std::fflush(stdout);
@@ -34,8 +36,8 @@ void PrintUciOptions() {
     std::printf("option name %s type ", OPTION_NAMES[option]);
     switch (option) {
       case OPTION_HASH:
-        std::printf("spin default %d min %d max %d\n", Clamp(tt_size_mb, HASH_MIN_MB, HASH_MAX_MB),
-                    HASH_MIN_MB, HASH_MAX_MB);
+        std::printf("spin default %d min %d max %d\n", Clamp(tt_size_mb, HASH_MIN_MB, uci_hash_max_mb),
+                    HASH_MIN_MB, uci_hash_max_mb);
         break;
       case OPTION_OWN_BOOK:
         std::printf("check default %s\n", book_enabled ? "true" : "false");
@@ -107,7 +109,7 @@ static void SetHash(const char* value) {
     Reply("info string Hash needs a number of megabytes\n");
     return;
   }
-  int size = mb < HASH_MIN_MB ? HASH_MIN_MB : mb > HASH_MAX_MB ? HASH_MAX_MB : static_cast<int>(mb);
+  int size = mb < HASH_MIN_MB ? HASH_MIN_MB : mb > uci_hash_max_mb ? uci_hash_max_mb : static_cast<int>(mb);
   if (size == tt_size_mb) return;
   if (!ResizeTable(size)) {
     std::printf("info string no memory for a Hash of %d MB: the table keeps its %d MB\n", size, tt_size_mb);

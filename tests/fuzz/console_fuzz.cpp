@@ -1,7 +1,11 @@
 // The console: any bytes as the standard input of a program that has just
 // started, read word by word by the real loop, with the computer's searches
 // held under the fuzz ceilings. "xboard" hands the rest of the input to the
-// protocol loop as it does for a person. Files are opened in a sandbox.
+// protocol loop as it does for a person, and "uci" to the UCI loop. Files
+// are opened in a sandbox.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -12,6 +16,7 @@
 #include "frontend/config.h"
 #include "frontend/console.h"
 #include "fuzz_support.h"
+#include "platform/uciinput.h"
 #include "sandbox.h"
 
 static constexpr int BOOK_PLY_LIMIT = 20;
@@ -38,6 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   ResetEngine();
   ResetSandbox();
+  // "uci" hands over to a loop that reads a descriptor, not stdio: it
+  // reads the same bytes again, as lines.
+  int uci_input = open(MemoryFile(0, data, size), O_RDONLY);
+  FUZZ_CHECK(uci_input >= 0);
+  uci_input_fd = uci_input;
   std::vector<char> text(data, data + size);
   FILE* input = fmemopen(text.data(), text.size(), "r");
   FUZZ_CHECK(input != nullptr);
@@ -48,6 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SandboxOff();
   stdin = saved;
   std::fclose(input);
+  uci_input_fd = STDIN_FILENO;
+  close(uci_input);
   FUZZ_CHECK(ply == 0);
   CheckPosition();
   return 0;
