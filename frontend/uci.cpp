@@ -147,14 +147,18 @@ static void PositionCommand(const char* rest) {
   if (position_line[0] == 0 || !SetUpPosition(position_line, false)) NewGame(0);
 }
 
+// A "go" keyword that did not come; any number that came counts, so that a
+// clock already run below zero is still a clock.
+constexpr long long NOT_GIVEN = LLONG_MIN;
+
 struct GoRequest {
-  long long clock_ms[2] = {-1, -1};
+  long long clock_ms[2] = {NOT_GIVEN, NOT_GIVEN};
   long long increment_ms[2] = {0, 0};
   long long moves_to_go = 0;
-  long long move_time_ms = -1;
-  long long depth = -1;
-  long long nodes = -1;
-  long long perft = -1;
+  long long move_time_ms = NOT_GIVEN;
+  long long depth = NOT_GIVEN;
+  long long nodes = NOT_GIVEN;
+  long long perft = NOT_GIVEN;
   bool infinite = false;
 };
 
@@ -197,13 +201,13 @@ static void SetSearchLimits(const GoRequest& go) {
   max_depth = UNBOUNDED_DEPTH;
   time_limit_ms = UNBOUNDED_TIME_MS;
   search_node_limit = 0;
-  if (go.clock_ms[side] >= 0 && !go.infinite)
+  if (go.clock_ms[side] != NOT_GIVEN && !go.infinite)
     SetClockLimits(ClampToInt(go.clock_ms[side], 0, INT_MAX), ClampToInt(go.increment_ms[side], 0, INT_MAX),
                    ClampToInt(go.moves_to_go, 0, INT_MAX));
-  if (go.move_time_ms >= 0 && !go.infinite) time_limit_ms = ClampToInt(go.move_time_ms, 0, INT_MAX);
+  if (go.move_time_ms != NOT_GIVEN && !go.infinite) time_limit_ms = ClampToInt(go.move_time_ms, 0, INT_MAX);
   // Depth 0 would search nothing and leave no move to play.
-  if (go.depth >= 0) max_depth = ClampToInt(go.depth, 1, UNBOUNDED_DEPTH);
-  if (go.nodes >= 0) search_node_limit = go.nodes > 0 ? go.nodes : 1;
+  if (go.depth != NOT_GIVEN) max_depth = ClampToInt(go.depth, 1, UNBOUNDED_DEPTH);
+  if (go.nodes != NOT_GIVEN) search_node_limit = go.nodes > 0 ? go.nodes : 1;
 }
 
 static void PerftCommand(long long depth) {
@@ -232,7 +236,7 @@ static void Search(bool infinite) {
 
 static void GoCommand(const char* rest) {
   GoRequest go = ReadGo(rest);
-  if (go.perft >= 0) {
+  if (go.perft != NOT_GIVEN) {
     PerftCommand(go.perft);
     return;
   }

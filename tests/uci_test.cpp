@@ -296,6 +296,7 @@ TEST(Uci, TimedSearchesAnswerWithinTheirBudget) {
       {"go movetime 300", 250, 1500},
       {"go wtime 4000 btime 100 winc 0 binc 0", 150, 1500},  // white's clock: a twentieth
       {"go btime 4000 wtime 60 movestogo 1", 0, 400},        // white has 60 ms: 10 above the reserve
+      {"go wtime -200 btime 4000 winc 100", 0, 400},          // white's flag has fallen
       {"go depth 40 movetime 200", 150, 1500},                // the first limit reached ends it
       {"go ponder movetime 200", 150, 1500},                  // pondering is a normal search
   };
