@@ -201,6 +201,9 @@ TEST(Uci, SetOptionAnswersWhatItCannotUse) {
 }
 
 TEST(Uci, HashThatCannotBeAllocatedKeepsTheTable) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers reserve terabytes of address space: a limit on it tests nothing here";
+#endif
   constexpr long ADDRESS_SPACE = 400L * 1024 * 1024;
   RunResult run = RunProgramWithMemoryLimit("uci\nsetoption name Hash value 4000\nposition startpos\ngo depth 4\nquit\n",
                                             {}, ADDRESS_SPACE);
