@@ -187,6 +187,8 @@ static void DropImpossibleCastleRights() {
   if (!at(56, ROOK, BLACK)) castle &= ~CASTLE_BLACK_QUEEN;
 }
 
+static void ReadFen(const char* text);
+
 int LoadFEN(const char* filename) {
   NewGame(1);
   ClearBoard();
@@ -200,7 +202,19 @@ int LoadFEN(const char* filename) {
   size_t length = std::fread(text, 1, FEN_READ_LIMIT, f);
   std::fclose(f);
   text[length] = 0;
+  ReadFen(text);
+  return 1;
+}
 
+void SetUpFen(const char* text) {
+  NewGame(0);
+  ClearBoard();
+  ReadFen(text);
+}
+
+// The fields after the placement default as a short file leaves them: white
+// to move, no castling, no en-passant square, the counters at 0 and 1.
+static void ReadFen(const char* text) {
   const char* rest = ReadPlacement(text);
   char side_word[16] = "";
   char castle_word[16] = "";
@@ -233,7 +247,6 @@ int LoadFEN(const char* filename) {
   hply = full_moves - 1;
   board_key = ComputeKey();
   PositionSetUp();
-  return 1;
 }
 
 // The benchmark position, in diagram order: entry 0 is a8, entry 63 is h1.

@@ -11,6 +11,9 @@ void PrintBoard();
 void PrintMoveList(int legal_only);
 void PlacePiece(const char* word);
 int LoadFEN(const char* filename);
+// Sets up the position of a FEN text by the rules of LoadFEN, the table
+// kept. The text is taken as it is: FenProblem tells a sound one.
+void SetUpFen(const char* text);
 void LoadBenchPosition();
 // Marks the current position as freshly set up: moves made before it have no
 // undo records that still describe it.

@@ -15,6 +15,8 @@ BookEntry* OpeningBook;
 int book_size;
 int book_entries;
 float book_footprint_mb;
+int book_enabled = 1;
+int book_quiet;
 
 static constexpr int BOOK_VERSION_LENGTH = 4;
 
@@ -64,18 +66,40 @@ void AllocateBook() {
   std::printf("Book size: %d\tBook memory footprint: %.2f MB\n", book_size, book_footprint_mb);
 }
 
+enum HeaderState { HEADER_SHORT, HEADER_OTHER_VERSION, HEADER_CURRENT };
+
+static HeaderState ReadHeader(std::FILE* f) {
+  unsigned char header[BOOK_HEADER_SIZE];
+  if (std::fread(header, 1, BOOK_HEADER_SIZE, f) < static_cast<size_t>(BOOK_HEADER_SIZE))
+    return HEADER_SHORT;
+  if (std::memcmp(header + BOOK_VERSION_OFFSET, BOOK_IO_VERSION, BOOK_VERSION_LENGTH) != 0)
+    return HEADER_OTHER_VERSION;
+  return HEADER_CURRENT;
+}
+
+static int ReadRecords(std::FILE* f, BookEntry* entries, int capacity) {
+  unsigned char record[BOOK_RECORD_SIZE];
+  int stored = 0;
+  while (stored < capacity &&
+         std::fread(record, 1, BOOK_RECORD_SIZE, f) == static_cast<size_t>(BOOK_RECORD_SIZE)) {
+    DecodeRecord(record, &entries[stored]);
+    ++stored;
+  }
+  return stored;
+}
+
 int LoadBook(const char* name) {
   std::FILE* f = std::fopen(name, "rb");
   if (f == nullptr) {
     std::printf("Book file %s not found.\n", name);
     return 0;
   }
-  unsigned char header[BOOK_HEADER_SIZE];
-  if (std::fread(header, 1, BOOK_HEADER_SIZE, f) < static_cast<size_t>(BOOK_HEADER_SIZE)) {
+  HeaderState header = ReadHeader(f);
+  if (header == HEADER_SHORT) {
     std::fclose(f);
     return 0;
   }
-  if (std::memcmp(header + BOOK_VERSION_OFFSET, BOOK_IO_VERSION, BOOK_VERSION_LENGTH) != 0) {
+  if (header == HEADER_OTHER_VERSION) {
     std::fclose(f);
     std::printf(
         "Cannot read book file %s. The format is not supported by this version of Varnholt.\n",
@@ -84,14 +108,7 @@ int LoadBook(const char* name) {
     return 0;
   }
   board_key = ComputeKey();
-  unsigned char record[BOOK_RECORD_SIZE];
-  int stored = 0;
-  while (stored < book_size &&
-         std::fread(record, 1, BOOK_RECORD_SIZE, f) == static_cast<size_t>(BOOK_RECORD_SIZE)) {
-    DecodeRecord(record, &OpeningBook[stored]);
-    ++stored;
-  }
-  book_entries = stored;
+  book_entries = ReadRecords(f, OpeningBook, book_size);
   std::fclose(f);
   std::printf("Opening book %s loaded!\n", name);
   return 1;
@@ -101,7 +118,7 @@ Move ChooseBookMove() {
   Move none;
   none.id = 0;
   int n = book_entries;
-  if (n == 0 || OpeningBook == nullptr) return none;
+  if (!book_enabled || n == 0 || OpeningBook == nullptr) return none;
   int count = 0;
   for (int i = 0; i < n; ++i) {
     if (OpeningBook[i].key == board_key) ++count;
@@ -109,7 +126,7 @@ Move ChooseBookMove() {
   }
   if (count == 0) return none;
   int k = NextRandom() % count;
-  std::printf("Choosing move %i from %i possible moves in book.\n", k + 1, count);
+  if (!book_quiet) std::printf("Choosing move %i from %i possible moves in book.\n", k + 1, count);
   for (int i = 0; i < n; ++i) {
     if (OpeningBook[i].key != board_key) continue;
     if (k == 0) return OpeningBook[i].move;
@@ -123,4 +140,28 @@ void FreeBook() {
   OpeningBook = nullptr;
   book_entries = 0;
   std::printf("Book memory freed.\n");
+}
+
+int ReplaceBook(const char* name) {
+  std::FILE* f = std::fopen(name, "rb");
+  if (f == nullptr) return BOOK_FILE_MISSING;
+  int count = BookEntryCount(name);
+  if (ReadHeader(f) != HEADER_CURRENT) {
+    std::fclose(f);
+    return BOOK_FILE_UNREADABLE;
+  }
+  BookEntry* entries = nullptr;
+  if (count >= 0) entries = static_cast<BookEntry*>(std::malloc((count > 0 ? count : 1) * sizeof(BookEntry)));
+  if (entries == nullptr) {
+    std::fclose(f);
+    return BOOK_NO_MEMORY;
+  }
+  int stored = ReadRecords(f, entries, count);
+  std::fclose(f);
+  std::free(OpeningBook);
+  OpeningBook = entries;
+  book_size = count;
+  book_entries = stored;
+  book_footprint_mb = static_cast<float>(count * 16.0 / 1000000.0);
+  return BOOK_REPLACED;
 }

@@ -25,8 +25,19 @@ extern int book_size;
 extern int book_entries;
 extern float book_footprint_mb;
 
+// 0 keeps the book out of every search (a UCI interface's OwnBook false).
+extern int book_enabled;
+// 1 keeps the book's choice to itself: under a protocol whose every output
+// line is a reply, the "Choosing move" line has no place.
+extern int book_quiet;
+
 int BookEntryCount(const char* name);
 void AllocateBook();
 int LoadBook(const char* name);
 Move ChooseBookMove();
 void FreeBook();
+
+enum BookReplaceResult : int { BOOK_REPLACED, BOOK_FILE_MISSING, BOOK_FILE_UNREADABLE, BOOK_NO_MEMORY };
+// Reads another book file in place of the one in memory, silently. On any
+// failure the book in memory stays as it was.
+int ReplaceBook(const char* name);

@@ -14,6 +14,7 @@
 #include "board/san.h"
 #include "book/compiler.h"
 #include "eval/eval.h"
+#include "frontend/uci.h"
 #include "frontend/xboard.h"
 #include "search/driver.h"
 #include "search/search.h"
@@ -200,6 +201,9 @@ static int RunCommand(char* word) {
     PositionSetUp();
   } else if (Is(word, "xboard")) {
     XboardLoop();
+    return 0;
+  } else if (Is(word, "uci")) {
+    UciLoop();
     return 0;
   } else if (std::strchr(word, '@') != nullptr) {
     PlacePiece(word);

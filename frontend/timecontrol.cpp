@@ -18,6 +18,9 @@ static constexpr int CLOCK_SLICES = 20;
 // is as good as no limit, and so is an increment of an hour.
 static constexpr int MAX_SECONDS_PER_MOVE = 1000000;
 static constexpr int MAX_INCREMENT_MS = 3600 * MS_PER_SECOND;
+// What a move may never leave on the clock: the time its reply takes to
+// reach the interface, and the interface to count it.
+static constexpr int CLASSIC_RESERVE_MS = 50;
 
 static int time_increment_ms;
 // Moves per session of the last "level" (0: the whole game on one clock).
@@ -108,16 +111,47 @@ void ReadClockTime(const char* line) {
   time_limit_ms = XboardTimeBudget(remaining_cs, time_increment_ms);
 }
 
-// One twentieth of the clock plus the whole increment. Once the clock has
-// run down below about twice the increment that sum passes the clock
-// itself, so the budget never takes more than half of what is left: the
-// other half covers the moments the search needs to notice the time, and
-// the increment refills the clock after the move.
-int XboardTimeBudget(int remaining_cs, int increment_ms) {
-  long long budget =
-      static_cast<long long>(increment_ms) + (remaining_cs / CLOCK_SLICES) * static_cast<long long>(MS_PER_CENTISECOND);
-  long long half_clock = static_cast<long long>(remaining_cs) * MS_PER_CENTISECOND / 2;
+// A slice of the clock plus the whole increment. Once the clock has run
+// down below about twice the increment that sum passes the clock itself, so
+// the budget never takes more than half of what is left: the other half
+// covers the moments the search needs to notice the time, and the increment
+// refills the clock after the move.
+static long long SliceBudget(long long slice_ms, int increment_ms, long long remaining_ms) {
+  long long budget = increment_ms + slice_ms;
+  long long half_clock = remaining_ms / 2;
   if (budget > half_clock) budget = half_clock;
   if (budget < 0) budget = 0;
+  return budget;
+}
+
+// One twentieth of the clock, counted in whole centiseconds as it comes.
+int XboardTimeBudget(int remaining_cs, int increment_ms) {
+  long long slice = (remaining_cs / CLOCK_SLICES) * static_cast<long long>(MS_PER_CENTISECOND);
+  return static_cast<int>(SliceBudget(slice, increment_ms, static_cast<long long>(remaining_cs) * MS_PER_CENTISECOND));
+}
+
+// The same slice of a clock in milliseconds, or the clock shared among the
+// moves left to the next control when they are fewer than the slices. The
+// other side of the protocol counts the time the move takes to reach it, so
+// the budget also leaves CLASSIC_RESERVE_MS on the clock.
+int ClockBudget(int remaining_ms, int increment_ms, int moves_to_go) {
+  if (remaining_ms < 0) remaining_ms = 0;
+  if (increment_ms < 0) increment_ms = 0;
+  if (increment_ms > MAX_INCREMENT_MS) increment_ms = MAX_INCREMENT_MS;
+  int slices = moves_to_go > 0 && moves_to_go < CLOCK_SLICES ? moves_to_go : CLOCK_SLICES;
+  long long budget = SliceBudget(remaining_ms / slices, increment_ms, remaining_ms);
+  long long above_reserve = static_cast<long long>(remaining_ms) - CLASSIC_RESERVE_MS;
+  if (budget > above_reserve) budget = above_reserve > 0 ? above_reserve : 0;
   return static_cast<int>(budget);
+}
+
+void SetClockLimits(int remaining_ms, int increment_ms, int moves_to_go) {
+  max_depth = TIME_CONTROL_DEPTH;
+  if (search_mode == SEARCH_TOURNAMENT) {
+    MoveTime plan = PlanMoveTime(remaining_ms, increment_ms, moves_to_go > 0 ? moves_to_go : 0);
+    time_limit_ms = plan.hard_ms;
+    time_target_ms = plan.target_ms;
+    return;
+  }
+  time_limit_ms = ClockBudget(remaining_ms, increment_ms, moves_to_go);
 }

@@ -20,6 +20,8 @@ int search_mode = SEARCH_CLASSIC;
 int time_target_ms;
 int search_depth_ceiling;
 int search_node_ceiling;
+long long search_node_limit;
+long long nodes_before_iteration;
 
 // Iterations deeper than the per-ply tables would only repeat the last one.
 static constexpr int MAX_ITERATIONS = MAX_PLY;
@@ -34,6 +36,10 @@ static constexpr int ASPIRATION_GROWTH = 2;
 // An iteration takes about as long as all before it together, and more:
 // past this share of the aim, the next one would likely overrun it.
 static constexpr double NEXT_ITERATION_SHARE = 0.5;
+// Scores count a pawn as 80 points; UCI reports hundredths of a pawn.
+static constexpr int PAWN_POINTS = 80;
+static constexpr int CENTIPAWNS_PER_PAWN = 100;
+static constexpr long long MS_PER_SECOND = 1000;
 
 // Per-iteration counts, indexed by depth 1..MAX_ITERATIONS; the entry after
 // the last stays zero so the ratio loops always find their end.
@@ -96,6 +102,31 @@ static bool IsPlayableBookMove(Move book) {
   return false;
 }
 
+// Mate scores are ply - MATE_SCORE for the side mated at that ply, within
+// the search's plies of the mate bound.
+static bool IsMateScore(int score) { return score >= MATE_SCORE - MAX_PLY || score <= MAX_PLY - MATE_SCORE; }
+
+void PrintUciIteration(int depth, int seldepth, int score, long long node_count, uint32_t elapsed_ms) {
+  std::printf("info depth %d seldepth %d ", depth, seldepth);
+  if (IsMateScore(score)) {
+    // Mate at ply p is in (p + 1) / 2 of the winner's moves; the loser
+    // counts the moves it has left, negated.
+    int mate_ply = score > 0 ? MATE_SCORE - score : MATE_SCORE + score;
+    std::printf("score mate %d", score > 0 ? (mate_ply + 1) / 2 : -(mate_ply / 2));
+  } else {
+    std::printf("score cp %d", score * CENTIPAWNS_PER_PAWN / PAWN_POINTS);
+  }
+  long long per_second = node_count * MS_PER_SECOND / (elapsed_ms > 0 ? elapsed_ms : 1);
+  std::printf(" nodes %lld nps %lld time %u", node_count, per_second, elapsed_ms);
+  if (pv_length[0] > 0) std::printf(" pv");
+  PrintLine();
+}
+
+void PrintUciBookMove(Move move) {
+  std::printf("info string book move %s\n", MoveToText(move));
+  std::fflush(stdout);
+}
+
 // What the finished iterations of one call add up to, and the clock
 // reading of the last report.
 struct Totals {
@@ -116,9 +147,14 @@ static void ReportIteration(int output_mode, int depth, int score, Totals* total
     std::fflush(stdout);
   }
   totals->reference = now;
-  PrintLine();
+  if (output_mode == OUTPUT_UCI)
+    PrintUciIteration(depth, max_quiescent_depth > depth ? max_quiescent_depth : depth, score,
+                      nodes_before_iteration + nodes + qnodes, CurrentTimeMs() - start_time);
+  else
+    PrintLine();
   totals->nodes += nodes;
   totals->qnodes += qnodes;
+  nodes_before_iteration += nodes + qnodes;
   iteration_nodes[depth] = nodes;
   iteration_qnodes[depth] = qnodes;
   nodes = 0;
@@ -174,6 +210,7 @@ void SearchBestMove(int output_mode) {
   qnodes = 0;
   max_quiescent_depth = 0;
   search_aborted = 0;
+  nodes_before_iteration = 0;
 
   if (setjmp(abort_point) != 0) {
     UnwindSearch();
@@ -192,6 +229,7 @@ void SearchBestMove(int output_mode) {
     if (IsPlayableBookMove(book)) {
       pv_length[0] = 0;
       pv[0][0] = book;
+      if (output_mode == OUTPUT_UCI) PrintUciBookMove(book);
       return;
     }
   }

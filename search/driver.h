@@ -1,8 +1,13 @@
 // Choosing the engine's move: the book first, then iterative deepening.
 #pragma once
 
+#include <cstdint>
+
+#include "board/defs.h"
+
 constexpr int OUTPUT_CONSOLE = 1;
 constexpr int OUTPUT_XBOARD = 2;
+constexpr int OUTPUT_UCI = 3;
 constexpr int DEFAULT_MAX_DEPTH = 6;
 constexpr int DEFAULT_TIME_LIMIT_MS = 10000000;
 constexpr int BOOK_MAX_HPLY = 20;
@@ -29,4 +34,18 @@ extern int time_target_ms;
 extern int search_depth_ceiling;
 extern int search_node_ceiling;
 
+// A limit on the nodes of the whole call, all iterations together (the UCI
+// "go nodes"); 0 for none. The clock poll checks it, so a search may pass it
+// by up to the poll's interval. nodes_before_iteration holds the nodes of
+// the iterations already finished in the call.
+extern long long search_node_limit;
+extern long long nodes_before_iteration;
+
 void SearchBestMove(int output_mode);
+
+// One UCI line for a finished iteration, with the line of play of pv[0]; a
+// mate score is given as mate in moves, others in centipawns. Every search
+// that speaks UCI prints its iterations here.
+void PrintUciIteration(int depth, int seldepth, int score, long long node_count, uint32_t elapsed_ms);
+// The UCI note that the move comes from the opening book.
+void PrintUciBookMove(Move move);

@@ -5,6 +5,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "eval/eval.h"
+#include "platform/uciinput.h"
 #include "search/clock.h"
 #include "search/driver.h"
 #include "search/ttable.h"
@@ -23,11 +24,15 @@ std::jmp_buf abort_point;
 
 // Compares elapsed time with the budget rather than the reading with
 // stop_time, so a search that starts just before the clock wraps neither
-// stops at once nor runs for ever.
+// stops at once nor runs for ever. Under the UCI loop the poll reads the
+// input too: a "stop" ends the search the way the clock does.
 void CheckTime() {
   uint32_t elapsed = CurrentTimeMs() - start_time;
   bool out_of_nodes = search_node_ceiling > 0 && nodes + qnodes >= search_node_ceiling;
-  if (elapsed >= stop_time - start_time || out_of_nodes) {
+  bool past_node_limit =
+      search_node_limit > 0 && nodes_before_iteration + nodes + qnodes >= search_node_limit;
+  if (elapsed >= stop_time - start_time || out_of_nodes || past_node_limit ||
+      (uci_input_polling && PollUciInput())) {
     search_aborted = 1;
     std::longjmp(abort_point, 1);
   }

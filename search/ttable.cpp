@@ -23,11 +23,15 @@ static void AllocationFailed() {
   std::exit(1);
 }
 
+static double EntriesFor(int size_mb) { return static_cast<double>(size_mb) * BYTES_PER_MB / sizeof(TTEntry); }
+
+// A size that gives no slot, or more slots than an int counts, cannot serve
+// as a table: it is refused like memory the machine cannot give.
+static bool IsUsableSize(double entries) { return entries >= 1.0 && entries <= static_cast<double>(INT_MAX); }
+
 void AllocateTable() {
-  double entries = static_cast<double>(tt_size_mb) * BYTES_PER_MB / sizeof(TTEntry);
-  // A size that gives no slot, or more slots than an int counts, cannot
-  // serve as a table: it is refused like memory the machine cannot give.
-  if (entries < 1.0 || entries > static_cast<double>(INT_MAX)) {
+  double entries = EntriesFor(tt_size_mb);
+  if (!IsUsableSize(entries)) {
     std::printf("A table of %d MB is not usable.\n", tt_size_mb);
     AllocationFailed();
   }
@@ -36,6 +40,20 @@ void AllocateTable() {
   if (tt_base == nullptr) AllocationFailed();
   std::printf("Transposition table memory allocated.\n");
   std::printf("Table size: %d\tTable memory footprint: %d MB\n", tt_entries, tt_size_mb);
+}
+
+int ResizeTable(int size_mb) {
+  double entries = EntriesFor(size_mb);
+  if (!IsUsableSize(entries)) return 0;
+  int count = static_cast<int>(entries);
+  auto* table = static_cast<TTEntry*>(std::malloc(static_cast<size_t>(count) * sizeof(TTEntry)));
+  if (table == nullptr) return 0;
+  std::free(tt_base);
+  tt_base = table;
+  tt_entries = count;
+  tt_size_mb = size_mb;
+  ClearTable();
+  return 1;
 }
 
 void ClearTable() {

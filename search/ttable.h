@@ -26,6 +26,10 @@ extern int TTableHits;
 extern int TTableMisses;
 
 void AllocateTable();
+// A new, cleared table of size_mb megabytes in place of the current one,
+// silently. Returns 0, the current table kept, when the size gives no
+// usable table or the memory is refused.
+int ResizeTable(int size_mb);
 void ClearTable();
 void FreeTable();
 int ProbeTable(uint64_t key, int node_hply, int alpha, int beta);

@@ -161,6 +161,50 @@ TEST(TimeControl, FastControlsNeverRunTheClockOut) {
   EXPECT_GT(LowestClockMs(1000, 0, 100, OVERHEAD_MS, MOVES), 0);    // 1 s + 0.1 s
 }
 
+// The UCI clock in milliseconds: the same slice and half-clock cap, the
+// moves to the next control sharing the clock when they are fewer than 20,
+// and never less than the 50 ms reserve left on the clock.
+TEST(ClockBudget, SliceOfTheClockWithinHalfOfItAndAboveTheReserve) {
+  struct Case {
+    int remaining_ms, increment_ms, moves_to_go, budget;
+  } cases[] = {
+      {60000, 0, 0, 3000},      // a twentieth
+      {60000, 1000, 0, 4000},   // plus the increment
+      {60000, 0, 40, 3000},     // more moves to go than slices: a twentieth
+      {60000, 0, 5, 12000},     // five moves left share the clock
+      {60000, 0, 1, 30000},     // the last move before the control: half
+      {1000, 2000, 0, 500},     // the increment would pass half the clock
+      {80, 1000, 0, 30},        // half would pass the reserve
+      {40, 1000, 0, 0},         // below the reserve: nothing to spend
+      {-500, 100, 0, 0},        // a clock already run out
+      {2147483647, 2147483647, 0, 110974182},  // no overflow: the increment is capped at an hour
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ClockBudget(c.remaining_ms, c.increment_ms, c.moves_to_go), c.budget)
+        << c.remaining_ms << " ms + " << c.increment_ms << ", " << c.moves_to_go << " to go";
+  SetClockLimits(60000, 1000, 0);
+  EXPECT_EQ(time_limit_ms, 4000);
+  EXPECT_EQ(max_depth, 32);
+}
+
+TEST(ClockBudget, FastControlsNeverRunTheClockOut) {
+  constexpr int OVERHEAD_MS = 30;
+  struct Control {
+    int base_ms, moves_per_control, increment_ms;
+  } controls[] = {{10000, 0, 100}, {1000, 0, 100}, {60000, 0, 1000}, {60000, 40, 0}, {15000, 40, 0}};
+  for (const Control& c : controls) {
+    int clock = c.base_ms;
+    for (int move = 1; move <= 300; ++move) {
+      int moves_to_go = c.moves_per_control > 0 ? c.moves_per_control - (move - 1) % c.moves_per_control : 0;
+      clock -= ClockBudget(clock, c.increment_ms, moves_to_go) + OVERHEAD_MS;
+      ASSERT_GT(clock, 0) << "move " << move << " of " << c.base_ms << " ms / " << c.moves_per_control << " + "
+                          << c.increment_ms;
+      clock += c.increment_ms;
+      if (c.moves_per_control > 0 && move % c.moves_per_control == 0) clock += c.base_ms;
+    }
+  }
+}
+
 // Eight queens against eight: the first root move's capture search alone
 // runs past the first clock poll.
 static const char* const QUEEN_MELEE = "k7/8/1qqqqqq1/1QQQQQQ1/8/8/8/K7 w - - 0 1\n";

@@ -414,3 +414,17 @@ TEST(TournamentSearch, PlaysInXboard) {
   EXPECT_EQ(run.exit_code, 0);
   ExpectGolden("xboard_tournament_sd", run.output);
 }
+
+// UCI chooses the search with its SearchMode option; the default is the INI
+// file's, and a value it does not know changes nothing.
+TEST(TournamentSearch, ChosenInUci) {
+  RunResult run = RunProgram(
+      "uci\nsetoption name SearchMode value fastest\nsetoption name SearchMode value Tournament\n"
+      "position startpos moves e2e4\ngo depth 6\nisready\nsetoption name SearchMode value classic\n"
+      "go depth 2\nquit\n");
+  EXPECT_EQ(run.exit_code, 0);
+  ExpectGolden("uci_search_mode", MaskUci(run.output));
+  RunResult ini = RunProgram("uci\nquit\n", {{"varnholt_5_00.ini", TOURNAMENT_INI}});
+  EXPECT_NE(ini.output.find("option name SearchMode type combo default tournament var classic var tournament\n"),
+            std::string::npos);
+}

@@ -105,6 +105,11 @@ RunResult RunProgramWithMemoryLimit(const std::string& input, const Fixture& fil
   return Run(input, files, seconds, address_space_bytes);
 }
 
+std::string MaskUci(const std::string& text) {
+  static const std::regex timing(R"( nps \d+ time \d+)");
+  return std::regex_replace(text, timing, " nps <nps> time <ms>");
+}
+
 std::string MaskVolatile(const std::string& text) {
   struct Rule {
     std::regex pattern;

@@ -28,6 +28,8 @@ RunResult RunProgramWithMemoryLimit(const std::string& input, const Fixture& fil
 // Replaces what depends on the clock or on the random generator with fixed
 // marks: search and perft times, speeds, the book's random pick.
 std::string MaskVolatile(const std::string& text);
+// The clock's figures of UCI info lines, which vary from run to run.
+std::string MaskUci(const std::string& text);
 
 // Compares masked output with tests/golden/<name>.out. With the environment
 // variable UPDATE_GOLDEN=1 the file is written instead (review the diff).

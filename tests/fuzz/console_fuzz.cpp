@@ -1,8 +1,12 @@
 // The console: any bytes as the standard input of a program that has just
 // started, read word by word by the real loop, with the computer's searches
 // held under the fuzz ceilings. "xboard" hands the rest of the input to the
-// protocol loop as it does for a person. Files are opened in a sandbox.
-// Every input is played once with each of the two searches.
+// protocol loop as it does for a person, and "uci" to the UCI loop. Files
+// are opened in a sandbox. Every input is played once with each of the two
+// searches.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -13,8 +17,9 @@
 #include "frontend/config.h"
 #include "frontend/console.h"
 #include "fuzz_support.h"
-#include "search/driver.h"
+#include "platform/uciinput.h"
 #include "sandbox.h"
+#include "search/driver.h"
 
 static constexpr int BOOK_PLY_LIMIT = 20;
 
@@ -42,6 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ResetEngine();
     search_mode = mode;
     ResetSandbox();
+    // "uci" hands over to a loop that reads a descriptor, not stdio: it
+    // reads the same bytes again, as lines.
+    int uci_input = open(MemoryFile(0, data, size), O_RDONLY);
+    FUZZ_CHECK(uci_input >= 0);
+    uci_input_fd = uci_input;
     std::vector<char> text(data, data + size);
     FILE* input = fmemopen(text.data(), text.size(), "r");
     FUZZ_CHECK(input != nullptr);
@@ -52,6 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SandboxOff();
     stdin = saved;
     std::fclose(input);
+    uci_input_fd = STDIN_FILENO;
+    close(uci_input);
     FUZZ_CHECK(ply == 0);
     CheckPosition();
   }

@@ -12,7 +12,9 @@
 #include "board/keys.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
+#include "book/book.h"
 #include "frontend/console.h"
+#include "frontend/ucioptions.h"
 #include "search/driver.h"
 #include "search/search.h"
 #include "search/ttable.h"
@@ -22,6 +24,8 @@
 static constexpr int FUZZ_DEPTH_CEILING = 2;
 static constexpr int FUZZ_NODE_CEILING = 1024;
 static constexpr int FUZZ_TABLE_MB = 1;
+// A UCI "setoption name Hash" may grow the table this far.
+static constexpr int FUZZ_HASH_MAX_MB = 4;
 static constexpr uint32_t FUZZ_RANDOM_SEED = 1;
 static constexpr int MEMORY_FILES = 4;
 
@@ -44,9 +48,13 @@ void InitEngineOnce() {
   InitZobrist();
   search_depth_ceiling = FUZZ_DEPTH_CEILING;
   search_node_ceiling = FUZZ_NODE_CEILING;
+  uci_hash_max_mb = FUZZ_HASH_MAX_MB;
 }
 
 void ResetEngine() {
+  if (tt_size_mb != FUZZ_TABLE_MB) ResizeTable(FUZZ_TABLE_MB);
+  book_enabled = 1;
+  book_quiet = 0;
   NewGame(1);
   ClearTableStats();
   std::memset(history_table, 0, sizeof history_table);

@@ -15,10 +15,12 @@
 [[noreturn]] void FuzzCheckFailed(const char* condition, const char* file, int line);
 
 // Key and ray tables, a 1 MB table, standard output to /dev/null, and the
-// search ceilings that keep one input fast whatever limits it asks for.
+// search ceilings that keep one input fast whatever limits it asks for (and
+// a UCI Hash of a few megabytes at most).
 void InitEngineOnce();
-// The state of a program that has just started: a new game, default search
-// limits and the classical search, the computer playing neither side, zeroed counters and history,
+// The state of a program that has just started: a new game in a 1 MB
+// table, the book on and speaking, default search limits and the classical
+// search, the computer playing neither side, zeroed counters and history,
 // the book's generator at a fixed seed.
 void ResetEngine();
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Plays complete games between Varnholt and Fairy-Max in Debian's xboard,
-# headless under Xvfb, one xboard per game, colours alternating. Fails unless
+# headless under Xvfb, one xboard per game, colours alternating: Varnholt
+# speaks xboard itself, then UCI through Debian's polyglot. Fails unless
 # every game ends by mate, a draw rule or the opponent's resignation: no
 # illegal move, no loss on time, no false claim, no engine that died.
 #
@@ -10,8 +11,8 @@
 # OUTPUT_FOLDER is emptied, then keeps each game's PGN, xboard's debug log and
 # its output, and the engine's exit codes, for a look after a failure.
 #
-# Exit codes: 0 all games sound, 1 a fault, 77 (skipped) when xboard, Xvfb or
-# the opponent is not installed, outside CI only.
+# Exit codes: 0 all games sound, 1 a fault, 77 (skipped) when xboard, Xvfb,
+# polyglot or the opponent is not installed, outside CI only.
 set -u
 
 if [ $# -ne 3 ]; then
@@ -24,14 +25,18 @@ out=$3
 
 readonly XBOARD=/usr/games/xboard
 readonly OPPONENT=/usr/games/fairymax
+readonly POLYGLOT=/usr/games/polyglot
 readonly SKIPPED=77
 # One game, engine start-up included; the longest real game takes a third.
 readonly GAME_SECONDS=240
 readonly DISPLAY_WAIT_SECONDS=20
-# Each game: Varnholt's colour, then xboard's time-control options.
+# Each game: the protocol Varnholt speaks, its colour, then xboard's
+# time-control options.
 readonly GAMES=(
-  "white|-tc 0:10 -inc 0.1"
-  "black|-mps 40 -tc 0:15"
+  "xboard|white|-tc 0:10 -inc 0.1"
+  "xboard|black|-mps 40 -tc 0:15"
+  "uci|white|-tc 0:10 -inc 0.1"
+  "uci|black|-mps 40 -tc 0:15"
 )
 
 xvfb_pid=""
@@ -56,7 +61,7 @@ trap cleanup EXIT
 
 check_tools() {
   local missing=()
-  for tool in "$XBOARD" "$OPPONENT" "$(command -v Xvfb || echo Xvfb)"; do
+  for tool in "$XBOARD" "$OPPONENT" "$POLYGLOT" "$(command -v Xvfb || echo Xvfb)"; do
     [ -x "$tool" ] || missing+=("$tool")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -64,7 +69,7 @@ check_tools() {
     note "missing in CI: ${missing[*]}"
     exit 1
   fi
-  note "skipped, not installed: ${missing[*]} (apt-get install xboard xvfb fairymax)"
+  note "skipped, not installed: ${missing[*]} (apt-get install xboard xvfb fairymax polyglot)"
   exit "$SKIPPED"
 }
 
@@ -94,7 +99,8 @@ prepare_engine_folder() {
 
 # Engine wrappers: xboard starts a command in a folder. Varnholt's wrapper
 # records each start and exit code, so a crash shows even when xboard reports
-# it as a loss on time or not at all.
+# it as a loss on time or not at all. For the UCI games polyglot, itself an
+# xboard engine to xboard, starts that wrapper and speaks UCI to it.
 write_wrappers() {
   cat >"$out/varnholt.sh" <<EOF
 #!/bin/sh
@@ -105,12 +111,17 @@ status=\$?
 echo "exit \$status" >>'$out/engine-exits.log'
 exit \$status
 EOF
+  cat >"$out/varnholt-uci.sh" <<EOF
+#!/bin/sh
+cd '$out/varnholt' || exit 127
+exec '$POLYGLOT' -noini -ec '$out/varnholt.sh' -ed '$out/varnholt'
+EOF
   cat >"$out/fairymax.sh" <<EOF
 #!/bin/sh
 cd '$out/fairymax' || exit 127
 exec '$OPPONENT'
 EOF
-  chmod +x "$out/varnholt.sh" "$out/fairymax.sh"
+  chmod +x "$out/varnholt.sh" "$out/varnholt-uci.sh" "$out/fairymax.sh"
   mkdir -p "$out/fairymax"
 }
 
@@ -131,15 +142,17 @@ start_display() {
 
 # Runs one game in xboard; returns 1 when xboard failed or ran out of time.
 play_game() {
-  local dir=$1 colour=$2 control=$3
+  local dir=$1 protocol=$2 colour=$3 control=$4
   mkdir -p "$dir"
+  local engine=$out/varnholt.sh
+  [ "$protocol" = uci ] && engine=$out/varnholt-uci.sh
   local first_plays_black=false
   [ "$colour" = black ] && first_plays_black=true
   # shellcheck disable=SC2086  # the control is a list of options
   (
     cd "$dir" || exit 1
     exec env HOME="$out/home" LC_ALL=C DISPLAY="$display" setsid "$XBOARD" -noGUI \
-      -fcp "$out/varnholt.sh" -fd "$out/varnholt" -scp "$out/fairymax.sh" -sd "$out/fairymax" \
+      -fcp "$engine" -fd "$out/varnholt" -scp "$out/fairymax.sh" -sd "$out/fairymax" \
       $control -firstPlaysBlack "$first_plays_black" -matchGames 1 \
       -ponderNextMove false -autoCallFlag true -popupExitMessage false -popupMoveErrors false \
       -saveSettingsOnExit false -soundProgram "" -soundMove "" \
@@ -264,11 +277,12 @@ main() {
   local failed=0 number=0 started=$SECONDS
   for game in "${GAMES[@]}"; do
     number=$((number + 1))
-    local colour=${game%%|*} control=${game#*|}
+    local protocol=${game%%|*} rest=${game#*|}
+    local colour=${rest%%|*} control=${rest#*|}
     local dir=$out/game$number
-    note "game $number: Varnholt $colour, $control"
+    note "game $number: Varnholt $colour over $protocol, $control"
     local verdict
-    if ! play_game "$dir" "$colour" "$control"; then
+    if ! play_game "$dir" "$protocol" "$colour" "$control"; then
       failed=1
       show_failure "$dir"
       continue

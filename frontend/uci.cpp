@@ -1,0 +1,300 @@
+#include "frontend/uci.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/attack.h"
+#include "board/board.h"
+#include "board/fencheck.h"
+#include "board/makemove.h"
+#include "board/notation.h"
+#include "board/perft.h"
+#include "book/book.h"
+#include "frontend/config.h"
+#include "frontend/timecontrol.h"
+#include "frontend/ucioptions.h"
+#include "platform/uciinput.h"
+#include "search/driver.h"
+#include "search/search.h"
+
+static constexpr int WORD_SIZE = 32;
+// Limits of a "go" that gives none: the search deepens until "stop".
+static constexpr int UNBOUNDED_DEPTH = 10000;
+static constexpr int UNBOUNDED_TIME_MS = INT_MAX;
+// A game set up by "position" keeps room on the undo stack for a search.
+static constexpr int MAX_GAME_HPLY = UNDO_STACK_SIZE - MAX_PLY;
+static constexpr int MOVE_TEXT_LENGTH = 4;
+static constexpr int PROMOTION_TEXT_LENGTH = 5;
+
+// The last "position" line that was set up whole; empty for the initial
+// position. A line that fails is undone by setting this one up again.
+static char position_line[UCI_LINE_SIZE];
+
+static void Reply(const char* text) {
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+}
+
+static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Copies the next word (cut to WORD_SIZE - 1 characters) and returns the
+// text after it; the word is empty at the end of the line.
+static const char* NextWord(const char* p, char* word) {
+  while (IsBlank(*p)) ++p;
+  int length = 0;
+  for (; *p != 0 && !IsBlank(*p); ++p)
+    if (length < WORD_SIZE - 1) word[length++] = *p;
+  word[length] = 0;
+  return p;
+}
+
+static bool Is(const char* word, const char* command) { return std::strcmp(word, command) == 0; }
+
+static void Handshake() {
+  std::printf("id name Varnholt %s\n", VERSION_TEXT);
+  std::printf("id author the Varnholt developers\n");
+  PrintUciOptions();
+  Reply("uciok\n");
+}
+
+// Makes one move given as UCI writes it; 0 when it is no legal move here.
+static int PlayMoveText(const char* word) {
+  size_t length = std::strlen(word);
+  bool promotion = length == PROMOTION_TEXT_LENGTH;
+  if (length != MOVE_TEXT_LENGTH && !promotion) return 0;
+  if (promotion && std::strchr("nbrq", word[MOVE_TEXT_LENGTH]) == nullptr) return 0;
+  if (hply >= MAX_GAME_HPLY) return 0;
+  Move move = MatchMoveText(word);
+  if (move.id == 0 || promotion != ((move.bits & MOVE_PROMOTION) != 0)) return 0;
+  if (!MakeMove(move)) return 0;
+  ply = 0;
+  return 1;
+}
+
+static void Complain(bool report, const char* format, const char* detail) {
+  if (!report) return;
+  std::printf("info string ");
+  std::printf(format, detail);
+  Reply("; the position is unchanged\n");
+}
+
+// Copies the FEN fields of a "position fen" line, the text up to the word
+// "moves" or the end, and returns the text after them.
+static const char* CopyFenFields(const char* p, char* fen) {
+  char word[WORD_SIZE];
+  while (IsBlank(*p)) ++p;
+  const char* start = p;
+  const char* end = p;
+  for (;;) {
+    const char* next = NextWord(end, word);
+    if (word[0] == 0 || Is(word, "moves")) break;
+    end = next;
+  }
+  size_t length = static_cast<size_t>(end - start);
+  std::memcpy(fen, start, length);
+  fen[length] = 0;
+  return end;
+}
+
+// Sets up "position startpos | fen <fields> [moves ...]" (the text after the
+// command word). Returns 0, after a report when asked, when the line is
+// broken; the position may then be half set up.
+static int SetUpPosition(const char* p, bool report) {
+  char word[WORD_SIZE];
+  p = NextWord(p, word);
+  if (Is(word, "startpos")) {
+    NewGame(0);
+  } else if (Is(word, "fen")) {
+    char fen[UCI_LINE_SIZE];
+    p = CopyFenFields(p, fen);
+    const char* problem = FenProblem(fen);
+    if (problem != nullptr) {
+      Complain(report, "bad FEN: %s", problem);
+      return 0;
+    }
+    SetUpFen(fen);
+    if (InCheck(xside)) {
+      Complain(report, "bad FEN: %s", "the side not to move is in check");
+      return 0;
+    }
+  } else {
+    Complain(report, "position needs startpos or fen, not '%s'", word);
+    return 0;
+  }
+  p = NextWord(p, word);
+  if (word[0] == 0) return 1;
+  if (!Is(word, "moves")) {
+    Complain(report, "position expects moves, not '%s'", word);
+    return 0;
+  }
+  for (p = NextWord(p, word); word[0] != 0; p = NextWord(p, word)) {
+    if (!PlayMoveText(word)) {
+      Complain(report, "illegal move %s", word);
+      return 0;
+    }
+  }
+  return 1;
+}
+
+static void PositionCommand(const char* rest) {
+  if (SetUpPosition(rest, true)) {
+    std::snprintf(position_line, sizeof position_line, "%s", rest);
+    return;
+  }
+  if (position_line[0] == 0 || !SetUpPosition(position_line, false)) NewGame(0);
+}
+
+// A "go" keyword that did not come; any number that came counts, so that a
+// clock already run below zero is still a clock.
+constexpr long long NOT_GIVEN = LLONG_MIN;
+
+struct GoRequest {
+  long long clock_ms[2] = {NOT_GIVEN, NOT_GIVEN};
+  long long increment_ms[2] = {0, 0};
+  long long moves_to_go = 0;
+  long long move_time_ms = NOT_GIVEN;
+  long long depth = NOT_GIVEN;
+  long long nodes = NOT_GIVEN;
+  long long perft = NOT_GIVEN;
+  bool infinite = false;
+};
+
+// The number after a "go" keyword; leaves *value alone without one.
+static const char* ReadNumber(const char* p, long long* value) {
+  char word[WORD_SIZE];
+  const char* next = NextWord(p, word);
+  char* end = nullptr;
+  errno = 0;
+  long long number = std::strtoll(word, &end, 10);
+  if (end == word || *end != 0 || errno == ERANGE) return p;
+  *value = number;
+  return next;
+}
+
+static GoRequest ReadGo(const char* p) {
+  GoRequest go;
+  char word[WORD_SIZE];
+  for (p = NextWord(p, word); word[0] != 0; p = NextWord(p, word)) {
+    if (Is(word, "wtime")) p = ReadNumber(p, &go.clock_ms[WHITE]);
+    else if (Is(word, "btime")) p = ReadNumber(p, &go.clock_ms[BLACK]);
+    else if (Is(word, "winc")) p = ReadNumber(p, &go.increment_ms[WHITE]);
+    else if (Is(word, "binc")) p = ReadNumber(p, &go.increment_ms[BLACK]);
+    else if (Is(word, "movestogo")) p = ReadNumber(p, &go.moves_to_go);
+    else if (Is(word, "movetime")) p = ReadNumber(p, &go.move_time_ms);
+    else if (Is(word, "depth")) p = ReadNumber(p, &go.depth);
+    else if (Is(word, "nodes")) p = ReadNumber(p, &go.nodes);
+    else if (Is(word, "perft")) p = ReadNumber(p, &go.perft);
+    else if (Is(word, "infinite")) go.infinite = true;
+    // "ponder" is played as a normal search; other words are ignored.
+  }
+  return go;
+}
+
+static int ClampToInt(long long value, int low, int high) {
+  return value < low ? low : value > high ? high : static_cast<int>(value);
+}
+
+static void SetSearchLimits(const GoRequest& go) {
+  max_depth = UNBOUNDED_DEPTH;
+  time_limit_ms = UNBOUNDED_TIME_MS;
+  time_target_ms = 0;
+  search_node_limit = 0;
+  if (go.clock_ms[side] != NOT_GIVEN && !go.infinite)
+    SetClockLimits(ClampToInt(go.clock_ms[side], 0, INT_MAX), ClampToInt(go.increment_ms[side], 0, INT_MAX),
+                   ClampToInt(go.moves_to_go, 0, INT_MAX));
+  // A time per move is exact: the whole of it, not an aim within a clock.
+  if (go.move_time_ms != NOT_GIVEN && !go.infinite) {
+    time_limit_ms = ClampToInt(go.move_time_ms, 0, INT_MAX);
+    time_target_ms = 0;
+  }
+  // Depth 0 would search nothing and leave no move to play.
+  if (go.depth != NOT_GIVEN) max_depth = ClampToInt(go.depth, 1, UNBOUNDED_DEPTH);
+  if (go.nodes != NOT_GIVEN) search_node_limit = go.nodes > 0 ? go.nodes : 1;
+}
+
+static void PerftCommand(long long depth) {
+  int plies = ClampToInt(depth, 0, INT_MAX);
+  if (search_depth_ceiling > 0 && plies > search_depth_ceiling) plies = search_depth_ceiling;
+  PerftRoot(plies);
+  std::fflush(stdout);
+}
+
+// An analysis ("go infinite") looks at the position itself, not the book.
+static void Search(bool infinite) {
+  int own_book = book_enabled;
+  if (infinite) book_enabled = 0;
+  uci_input_polling = 1;
+  BeginUciSearch(infinite);
+  SearchBestMove(OUTPUT_UCI);
+  if (infinite) WaitForUciStop();
+  EndUciSearch();
+  uci_input_polling = 0;
+  book_enabled = own_book;
+  search_node_limit = 0;
+  Move best = pv[0][0];
+  std::printf("bestmove %s\n", best.id != 0 ? MoveToText(best) : "0000");
+  std::fflush(stdout);
+}
+
+static void GoCommand(const char* rest) {
+  GoRequest go = ReadGo(rest);
+  if (go.perft != NOT_GIVEN) {
+    PerftCommand(go.perft);
+    return;
+  }
+  SetSearchLimits(go);
+  Search(go.infinite);
+}
+
+// Runs one line; returns 0 when it ends the session. Unknown words before a
+// command are passed over, and a line with no command is ignored.
+static int RunLine(const char* line) {
+  char word[WORD_SIZE];
+  for (const char* p = NextWord(line, word); word[0] != 0; p = NextWord(p, word)) {
+    if (Is(word, "quit")) return 0;
+    if (Is(word, "uci")) {
+      Handshake();
+    } else if (Is(word, "isready")) {
+      Reply("readyok\n");
+    } else if (Is(word, "setoption")) {
+      SetUciOption(p);
+    } else if (Is(word, "ucinewgame")) {
+      NewGame(1);
+      position_line[0] = 0;
+    } else if (Is(word, "position")) {
+      PositionCommand(p);
+    } else if (Is(word, "go")) {
+      GoCommand(p);
+    } else if (Is(word, "stop") || Is(word, "ponderhit") || Is(word, "debug") || Is(word, "register")) {
+      // No search runs: nothing to stop; no debug output and no registration.
+    } else {
+      continue;
+    }
+    return 1;
+  }
+  return 1;
+}
+
+void UciLoop() {
+  ResetUciInput();
+  NewGame(1);
+  position_line[0] = 0;
+  book_quiet = 1;
+  // Ends the console's prompt line, so that the handshake starts a line.
+  std::printf("\n");
+  Handshake();
+  char line[UCI_LINE_SIZE];
+  for (;;) {
+    int read = ReadUciLine(line);
+    if (read == UCI_INPUT_END) return;
+    if (read == UCI_LINE_TOO_LONG) {
+      std::printf("info string a line longer than %d characters was ignored\n", UCI_LINE_SIZE - 1);
+      std::fflush(stdout);
+      continue;
+    }
+    if (!RunLine(line)) return;
+  }
+}

@@ -1,0 +1,192 @@
+#include "frontend/ucioptions.h"
+
+#include <strings.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "book/book.h"
+#include "frontend/config.h"
+#include "search/driver.h"
+#include "search/ttable.h"
+
+enum UciOption { OPTION_HASH, OPTION_OWN_BOOK, OPTION_BOOK_FILE, OPTION_CLEAR_HASH, OPTION_SEARCH_MODE, OPTION_COUNT };
+
+static const char* const OPTION_NAMES[OPTION_COUNT] = {"Hash", "OwnBook", "BookFile", "Clear Hash", "SearchMode"};
+// The SearchMode values, in the order of SEARCH_CLASSIC and SEARCH_TOURNAMENT.
+static const char* const SEARCH_MODE_NAMES[] = {"classic", "tournament"};
+
+static constexpr int HASH_MIN_MB = 1;
+// Far beyond what one probe per horizon node can use, and within the
+// entries an int counts.
+static constexpr int HASH_MAX_MB = 16384;
+static constexpr int OPTION_NAME_SIZE = 64;
+
+int uci_hash_max_mb = HASH_MAX_MB;
+
+static void Reply(const char* text) {
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+}
+
+static int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+
+void PrintUciOptions() {
+  for (int option = 0; option < OPTION_COUNT; ++option) {
+    std::printf("option name %s type ", OPTION_NAMES[option]);
+    switch (option) {
+      case OPTION_HASH:
+        std::printf("spin default %d min %d max %d\n", Clamp(tt_size_mb, HASH_MIN_MB, uci_hash_max_mb),
+                    HASH_MIN_MB, uci_hash_max_mb);
+        break;
+      case OPTION_OWN_BOOK:
+        std::printf("check default %s\n", book_enabled ? "true" : "false");
+        break;
+      case OPTION_BOOK_FILE:
+        std::printf("string default %s\n", book_filename[0] != 0 ? book_filename : "<empty>");
+        break;
+      case OPTION_CLEAR_HASH:
+        std::printf("button\n");
+        break;
+      case OPTION_SEARCH_MODE:
+        std::printf("combo default %s var %s var %s\n", SEARCH_MODE_NAMES[search_mode], SEARCH_MODE_NAMES[SEARCH_CLASSIC],
+                    SEARCH_MODE_NAMES[SEARCH_TOURNAMENT]);
+        break;
+    }
+  }
+}
+
+static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+static const char* SkipBlanks(const char* p) {
+  while (IsBlank(*p)) ++p;
+  return p;
+}
+
+static const char* WordEnd(const char* p) {
+  while (*p != 0 && !IsBlank(*p)) ++p;
+  return p;
+}
+
+static bool WordIs(const char* p, const char* word) {
+  size_t length = std::strlen(word);
+  return std::strncmp(p, word, length) == 0 && (p[length] == 0 || IsBlank(p[length]));
+}
+
+// Reads "name <words> [value <text>]" from the text after the command: the
+// name's words joined by single blanks (cut to the buffer), and the value,
+// blanks at its ends trimmed, or nullptr when there is none.
+static const char* ReadNameAndValue(const char* p, char* name, char* value, int value_size) {
+  p = SkipBlanks(p);
+  if (!WordIs(p, "name")) return nullptr;
+  p = SkipBlanks(WordEnd(p));
+  int length = 0;
+  while (*p != 0 && !WordIs(p, "value")) {
+    const char* end = WordEnd(p);
+    if (length > 0 && length < OPTION_NAME_SIZE - 1) name[length++] = ' ';
+    for (; p < end; ++p)
+      if (length < OPTION_NAME_SIZE - 1) name[length++] = *p;
+    p = SkipBlanks(p);
+  }
+  name[length] = 0;
+  if (*p == 0) return name;
+  p = SkipBlanks(WordEnd(p));
+  int end = static_cast<int>(std::strlen(p));
+  while (end > 0 && IsBlank(p[end - 1])) --end;
+  if (end > value_size - 1) end = value_size - 1;
+  std::memcpy(value, p, static_cast<size_t>(end));
+  value[end] = 0;
+  return name;
+}
+
+static int FindOption(const char* name) {
+  for (int option = 0; option < OPTION_COUNT; ++option)
+    if (strcasecmp(name, OPTION_NAMES[option]) == 0) return option;
+  return -1;
+}
+
+static void SetHash(const char* value) {
+  char* end = nullptr;
+  errno = 0;
+  long mb = std::strtol(value, &end, 10);
+  if (end == value || errno == ERANGE) {
+    Reply("info string Hash needs a number of megabytes\n");
+    return;
+  }
+  int size = mb < HASH_MIN_MB ? HASH_MIN_MB : mb > uci_hash_max_mb ? uci_hash_max_mb : static_cast<int>(mb);
+  if (size == tt_size_mb) return;
+  if (!ResizeTable(size)) {
+    std::printf("info string no memory for a Hash of %d MB: the table keeps its %d MB\n", size, tt_size_mb);
+    std::fflush(stdout);
+  }
+}
+
+static void SetOwnBook(const char* value) {
+  if (strcasecmp(value, "true") == 0)
+    book_enabled = 1;
+  else if (strcasecmp(value, "false") == 0)
+    book_enabled = 0;
+  else
+    Reply("info string OwnBook is true or false\n");
+}
+
+static void SetBookFile(const char* value) {
+  if (std::strlen(value) >= sizeof book_filename) {
+    std::printf("info string a book file name has at most %d characters\n",
+                static_cast<int>(sizeof book_filename) - 1);
+    std::fflush(stdout);
+    return;
+  }
+  int result = ReplaceBook(value);
+  if (result == BOOK_REPLACED) {
+    std::snprintf(book_filename, sizeof book_filename, "%s", value);
+    std::printf("info string book %s loaded, %d entries\n", book_filename, book_entries);
+  } else {
+    const char* why = result == BOOK_FILE_MISSING      ? "not found"
+                      : result == BOOK_FILE_UNREADABLE ? "not a book of this version"
+                                                       : "too large for the memory";
+    std::printf("info string book file %s %s: the book in memory is kept\n", value, why);
+  }
+  std::fflush(stdout);
+}
+
+static void SetSearchMode(const char* value) {
+  for (int mode : {SEARCH_CLASSIC, SEARCH_TOURNAMENT}) {
+    if (strcasecmp(value, SEARCH_MODE_NAMES[mode]) == 0) {
+      search_mode = mode;
+      return;
+    }
+  }
+  Reply("info string SearchMode is classic or tournament\n");
+}
+
+void SetUciOption(const char* text) {
+  char name[OPTION_NAME_SIZE];
+  char value[BOOK_FILENAME_SIZE + 1] = "";
+  if (ReadNameAndValue(text, name, value, sizeof value) == nullptr) return;
+  switch (FindOption(name)) {
+    case OPTION_HASH:
+      SetHash(value);
+      break;
+    case OPTION_OWN_BOOK:
+      SetOwnBook(value);
+      break;
+    case OPTION_BOOK_FILE:
+      SetBookFile(value);
+      break;
+    case OPTION_CLEAR_HASH:
+      ClearTable();
+      break;
+    case OPTION_SEARCH_MODE:
+      SetSearchMode(value);
+      break;
+    default:
+      std::printf("info string no option %s\n", name);
+      std::fflush(stdout);
+      break;
+  }
+}

@@ -1,0 +1,40 @@
+// Standard input of the UCI loop, read by lines through a buffer of its own
+// over read(2). The search polls the same buffer while it runs, so a "stop"
+// is seen as soon as it arrives: stdio would keep arrived lines in its own
+// buffer, where a poll of the descriptor cannot see them.
+#pragma once
+
+// The longest line accepted, its line end not counted, is UCI_LINE_SIZE - 1
+// characters; a longer line is dropped whole.
+constexpr int UCI_LINE_SIZE = 8192;
+
+enum UciReadResult : int { UCI_INPUT_END = 0, UCI_LINE_READ = 1, UCI_LINE_TOO_LONG = 2 };
+
+// The descriptor read: standard input, or what a host that feeds the loop
+// from elsewhere (the fuzz targets) puts here before ResetUciInput.
+extern int uci_input_fd;
+// Set only by the UCI loop, while its search runs: the search's time poll
+// then polls the input as well. Off, the search reads no input at all.
+extern int uci_input_polling;
+
+// Forgets every buffered byte and the end of the input.
+void ResetUciInput();
+// The next line, waiting for it, without its line end, in a buffer of
+// UCI_LINE_SIZE bytes. UCI_LINE_TOO_LONG reports one dropped line (and
+// leaves `line` empty); UCI_INPUT_END comes once the input has ended.
+int ReadUciLine(char* line);
+
+// A search begins. The lines already waiting were sent before the sender
+// saw any of it, so they are meant for after it: the poll leaves them for
+// the loop. An infinite search has no end of its own, so for it they count
+// as sent during the search, and so does the end of the input.
+void BeginUciSearch(int infinite);
+void EndUciSearch();
+// Reads what has arrived, without waiting. Answers "isready" at once with
+// "readyok", lets "ponderhit" go (the search goes on), and returns 1 once
+// "stop" or "quit" has arrived: the search must end now. "quit" and every
+// other line stay for ReadUciLine, in order.
+int PollUciInput();
+// Waits until PollUciInput returns 1: an infinite search that has run out
+// of depth still answers only after "stop".
+void WaitForUciStop();

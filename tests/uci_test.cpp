@@ -1,0 +1,449 @@
+// The UCI loop end to end. Scripted sessions run the program with a file as
+// standard input and compare the whole output with reviewed transcripts, or
+// check its lines; sessions that depend on when a line arrives ("stop",
+// "isready" during a search) talk to the program through pipes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "transcript.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const std::string SHIPPED_BOOK = std::string(VARNHOLT_SOURCE_DIR) + "/run/varnholt.vbk";
+
+RunResult RunUci(const std::string& commands, const Fixture& files = {}) {
+  return RunProgram("uci\n" + commands, files);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> found;
+  for (const std::string& line : Lines(text))
+    if (line.rfind(prefix, 0) == 0) found.push_back(line);
+  return found;
+}
+
+// What the loop printed, from the line after the handshake's "uciok".
+std::string AfterHandshake(const std::string& output) {
+  size_t at = output.find("uciok\n");
+  return at == std::string::npos ? std::string() : output.substr(at + 6);
+}
+
+long long Field(const std::string& info, const std::string& name) {
+  std::smatch m;
+  std::regex pattern(" " + name + " (-?\\d+)");
+  if (!std::regex_search(info, m, pattern)) return -1;
+  return std::stoll(m[1]);
+}
+
+// The program under pipes, for sessions whose lines must arrive at chosen
+// moments. Lines are read with a deadline, so a missing reply fails the
+// test instead of hanging it.
+struct Session {
+  pid_t pid = -1;
+  int to_program = -1;
+  int from_program = -1;
+  std::string unread;
+  std::string seen;
+  fs::path folder;
+};
+
+Session Start() {
+  Session s;
+  s.folder = fs::temp_directory_path() / ("varnholt-uci-" + std::to_string(getpid()));
+  fs::create_directories(s.folder);
+  int in[2];
+  int out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) std::abort();
+  s.pid = fork();
+  if (s.pid == 0) {
+    dup2(in[0], STDIN_FILENO);
+    dup2(out[1], STDOUT_FILENO);
+    close(in[0]);
+    close(in[1]);
+    close(out[0]);
+    close(out[1]);
+    if (chdir(s.folder.c_str()) != 0) _exit(127);
+    execl(VARNHOLT_BINARY, "varnholt", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  s.to_program = in[1];
+  s.from_program = out[0];
+  return s;
+}
+
+void Send(Session& s, const std::string& text) {
+  ssize_t written = write(s.to_program, text.data(), text.size());
+  ASSERT_EQ(written, static_cast<ssize_t>(text.size()));
+}
+
+// The next line that starts with `prefix` (lines before it are kept in
+// `seen`), or "" when none came within `timeout_ms`.
+std::string WaitFor(Session& s, const std::string& prefix, int timeout_ms) {
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    size_t end;
+    while ((end = s.unread.find('\n')) != std::string::npos) {
+      std::string line = s.unread.substr(0, end);
+      s.unread.erase(0, end + 1);
+      s.seen += line + "\n";
+      if (line.rfind(prefix, 0) == 0) return line;
+    }
+    int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+    if (left <= 0) return "";
+    pollfd ready = {s.from_program, POLLIN, 0};
+    if (poll(&ready, 1, left) <= 0) continue;
+    char chunk[4096];
+    ssize_t n = read(s.from_program, chunk, sizeof chunk);
+    if (n <= 0) return "";
+    s.unread.append(chunk, static_cast<size_t>(n));
+  }
+}
+
+// Closes the program's input and returns its exit code (-1 if it had to be
+// killed).
+int Finish(Session& s, int timeout_ms = 10000) {
+  if (s.to_program >= 0) close(s.to_program);
+  s.to_program = -1;
+  auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  int status = 0;
+  while (waitpid(s.pid, &status, WNOHANG) == 0) {
+    if (Clock::now() > deadline) {
+      kill(s.pid, SIGKILL);
+      waitpid(s.pid, &status, 0);
+      close(s.from_program);
+      fs::remove_all(s.folder);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  close(s.from_program);
+  fs::remove_all(s.folder);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+Session StartUci() {
+  Session s = Start();
+  Send(s, "uci\n");
+  EXPECT_NE(WaitFor(s, "uciok", 10000), "");
+  return s;
+}
+
+double MsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+TEST(Uci, DepthSearchPrintsOneInfoLinePerIterationAndALegalMove) {
+  RunResult run = RunProgram("uci\nisready\nposition startpos moves e2e4\ngo depth 5\nquit\n");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(LinesStartingWith(run.output, "info depth ").size(), 5u);
+  ExpectGolden("uci_depth_search", MaskUci(run.output));
+}
+
+TEST(Uci, HandshakeListsTheOptionsWithTheIniDefaults) {
+  RunResult run = RunUci("quit\n", {{"varnholt_5_00.ini", "#TRANSPOSITION_TABLE_MEMORY_MB 16\n#OPENING_BOOK_FILENAME my.vbk\n"}});
+  EXPECT_EQ(run.exit_code, 0);
+  ExpectGolden("uci_handshake_ini", run.output);
+}
+
+TEST(Uci, SetOptionAnswersWhatItCannotUse) {
+  RunResult run = RunUci(
+      "setoption name Hash value 8\n"
+      "setoption name hash value lots\n"
+      "setoption name OwnBook value maybe\n"
+      "setoption name Clear Hash\n"
+      "setoption name BookFile value missing.vbk\n"
+      "setoption name BookFile value a-name-longer-than-the-book-name-buffer.vbk\n"
+      "setoption name Contempt value 3\n"
+      "setoption value 3\n"
+      "uci\n"
+      "position startpos\n"
+      "go depth 3\n"
+      "quit\n");
+  EXPECT_EQ(run.exit_code, 0);
+  // The handshake after "setoption name Hash value 8" shows the new size.
+  EXPECT_NE(run.output.find("option name Hash type spin default 8 min 1 max 16384"), std::string::npos);
+  ExpectGolden("uci_setoption", MaskUci(AfterHandshake(run.output)));
+}
+
+TEST(Uci, HashThatCannotBeAllocatedKeepsTheTable) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers reserve terabytes of address space: a limit on it tests nothing here";
+#endif
+  constexpr long ADDRESS_SPACE = 400L * 1024 * 1024;
+  RunResult run = RunProgramWithMemoryLimit("uci\nsetoption name Hash value 4000\nposition startpos\ngo depth 4\nquit\n",
+                                            {}, ADDRESS_SPACE);
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(run.output.find("info string no memory for a Hash of 4000 MB: the table keeps its 4 MB\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(LinesStartingWith(run.output, "info depth ").size(), 4u);
+  EXPECT_EQ(LinesStartingWith(run.output, "bestmove ").size(), 1u);
+}
+
+// Each set-up is shown by the per-move counts of "go perft 1".
+TEST(Uci, PositionsFromFenAndMoves) {
+  RunResult run = RunUci(
+      // castling given as the king's two-square move, both sides
+      "position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1g1 e8c8\ngo perft 1\n"
+      // en passant, then a promotion to a knight with a capture
+      "position fen 4k3/1p6/8/2P5/8/8/6p1/4K2R b K - 0 1 moves b7b5 c5b6 g2h1n\ngo perft 1\n"
+      // a game from the start, the FEN fields given in full
+      "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 moves d2d4 d7d5 c2c4\n"
+      "go perft 2\n"
+      // the counters missing: the loader's defaults
+      "position fen 4k3/8/8/8/8/8/4P3/4K3 w\ngo perft 1\n"
+      "position startpos moves\ngo perft 1\n"
+      "quit\n");
+  EXPECT_EQ(run.exit_code, 0);
+  ExpectGolden("uci_positions", AfterHandshake(run.output));
+}
+
+// A broken line is answered with one "info string" and leaves the position
+// set up by the line before it; the counts show that position.
+TEST(Uci, BrokenPositionLinesLeaveThePositionAsItWas) {
+  const std::string good = "position startpos moves e2e4 e7e5\n";
+  const std::string reference = AfterHandshake(RunUci(good + "go perft 1\nquit\n").output);
+  struct Case {
+    const char* line;
+    const char* reply;
+  } cases[] = {
+      {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1", "bad FEN"},
+      {"position fen 4k3/8/8/8/8/8/8/4K3 x - - 0 1 moves e1e2", "bad FEN"},
+      {"position fen 4k3/8/8/8/8/8/8/4R1K1 w - - 0 1", "side not to move is in check"},
+      {"position fen", "bad FEN"},
+      {"position", "position needs startpos or fen"},
+      {"position midgame", "position needs startpos or fen"},
+      {"position startpos e2e4", "position expects moves"},
+      {"position startpos moves e2e4 e7e5 e1e2 e8e7 e2e3 e7e5", "illegal move e7e5"},
+      {"position startpos moves e2e5", "illegal move e2e5"},
+      {"position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1g1 f6e4 e1g1", "illegal move e1g1"},
+      {"position startpos moves e2e4q", "illegal move e2e4q"},
+      {"position startpos moves E2E4", "illegal move E2E4"},
+      {"position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8x", "illegal move a7a8x"},
+      {"position fen 4k3/P7/8/8/8/8/8/4K3 w - - 0 1 moves a7a8", "illegal move a7a8"},
+      {"position startpos moves e2e4 xyzzy", "illegal move xyzzy"},
+  };
+  for (const Case& c : cases) {
+    RunResult run = RunUci(good + c.line + "\ngo perft 1\nquit\n");
+    std::vector<std::string> notes = LinesStartingWith(run.output, "info string ");
+    ASSERT_EQ(notes.size(), 1u) << c.line << "\n" << run.output;
+    EXPECT_NE(notes[0].find(c.reply), std::string::npos) << c.line << ": " << notes[0];
+    EXPECT_NE(notes[0].find("the position is unchanged"), std::string::npos) << notes[0];
+    std::string after = AfterHandshake(run.output);
+    EXPECT_EQ(MaskVolatile(after.substr(after.find('\n') + 1)), MaskVolatile(reference)) << c.line;
+  }
+}
+
+TEST(Uci, MateScoresAndNoMoveToPlay) {
+  RunResult run = RunUci(
+      "position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\ngo depth 3\n"  // Ra8 mates
+      "position fen 6k1/8/8/8/8/8/r4PPP/6K1 b - - 0 1 moves a2a1\ngo depth 3\n"  // white is mated
+      "position fen k7/2K5/8/8/8/8/8/1R6 b - - 0 1\ngo depth 4\n"  // black is mated in 1
+      "position fen k7/8/1Q6/8/8/8/8/7K b - - 0 1\ngo depth 3\n"  // stalemate
+      "quit\n");
+  EXPECT_EQ(run.exit_code, 0);
+  ExpectGolden("uci_mate_scores", MaskUci(AfterHandshake(run.output)));
+}
+
+TEST(Uci, NodeLimitEndsTheSearch) {
+  RunResult run = RunUci("position startpos\ngo nodes 20000\nquit\n");
+  EXPECT_EQ(run.exit_code, 0);
+  std::vector<std::string> infos = LinesStartingWith(run.output, "info depth ");
+  ASSERT_FALSE(infos.empty()) << run.output;
+  // The limit is checked at the clock's polls, every 1024 nodes of a kind.
+  EXPECT_LE(Field(infos.back(), "nodes"), 20000);
+  EXPECT_EQ(LinesStartingWith(run.output, "bestmove ").size(), 1u);
+  EXPECT_EQ(LinesStartingWith(run.output, "bestmove 0000").size(), 0u);
+}
+
+TEST(Uci, TimedSearchesAnswerWithinTheirBudget) {
+  struct Case {
+    const char* go;
+    double at_least_ms, at_most_ms;
+  } cases[] = {
+      {"go movetime 300", 250, 1500},
+      {"go wtime 4000 btime 100 winc 0 binc 0", 150, 1500},  // white's clock: a twentieth
+      {"go btime 4000 wtime 60 movestogo 1", 0, 400},        // white has 60 ms: 10 above the reserve
+      {"go wtime -200 btime 4000 winc 100", 0, 400},          // white's flag has fallen
+      {"go depth 40 movetime 200", 150, 1500},                // the first limit reached ends it
+      {"go ponder movetime 200", 150, 1500},                  // pondering is a normal search
+  };
+  Session s = StartUci();
+  for (const Case& c : cases) {
+    Send(s, "position startpos moves e2e4 e7e5\n");
+    auto start = Clock::now();
+    Send(s, std::string(c.go) + "\n");
+    std::string best = WaitFor(s, "bestmove ", 10000);
+    double ms = MsSince(start);
+    EXPECT_NE(best, "") << c.go;
+    EXPECT_NE(best, "bestmove 0000") << c.go;
+    EXPECT_GE(ms, c.at_least_ms) << c.go;
+    EXPECT_LE(ms, c.at_most_ms) << c.go;
+  }
+  Send(s, "ponderhit\nquit\n");
+  EXPECT_EQ(Finish(s), 0);
+}
+
+TEST(Uci, InfiniteSearchAnswersOnlyAfterStop) {
+  Session s = StartUci();
+  Send(s, "position startpos\ngo infinite\n");
+  EXPECT_EQ(WaitFor(s, "bestmove", 1000), "");  // still thinking after a second
+  auto sent = Clock::now();
+  Send(s, "stop\n");
+  std::string best = WaitFor(s, "bestmove ", 5000);
+  EXPECT_NE(best, "");
+  EXPECT_NE(best, "bestmove 0000");
+  EXPECT_LT(MsSince(sent), 500);
+  EXPECT_FALSE(LinesStartingWith(s.seen, "info depth ").empty());
+  // A search that reaches its depth before the stop still waits for it.
+  Send(s, "go infinite depth 2\n");
+  EXPECT_EQ(WaitFor(s, "bestmove", 500), "");
+  EXPECT_EQ(LinesStartingWith(s.seen, "info depth 2 ").size(), 2u);
+  Send(s, "stop\n");
+  EXPECT_NE(WaitFor(s, "bestmove ", 5000), "");
+  Send(s, "quit\n");
+  EXPECT_EQ(Finish(s), 0);
+}
+
+TEST(Uci, IsreadyIsAnsweredWhileTheSearchRuns) {
+  Session s = StartUci();
+  Send(s, "position startpos\ngo infinite\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  Send(s, "isready\n");
+  EXPECT_NE(WaitFor(s, "readyok", 1000), "");
+  EXPECT_EQ(LinesStartingWith(s.seen, "bestmove").size(), 0u);
+  // Lines that are no search command wait for the search to end.
+  Send(s, "position startpos moves e2e4\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  Send(s, "stop\ngo depth 1\n");
+  std::string first = WaitFor(s, "bestmove ", 5000);
+  std::string second = WaitFor(s, "bestmove ", 5000);
+  EXPECT_NE(first, "");
+  // The second search is black's: a black pawn or piece moves.
+  ASSERT_GE(second.size(), 12u) << s.seen;
+  EXPECT_GE(second[10], '5') << second;
+  Send(s, "quit\n");
+  EXPECT_EQ(Finish(s), 0);
+}
+
+TEST(Uci, QuitDuringASearchEndsTheProgram) {
+  Session s = StartUci();
+  Send(s, "position startpos\ngo infinite\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  auto sent = Clock::now();
+  Send(s, "quit\n");
+  EXPECT_NE(WaitFor(s, "bestmove ", 2000), "");
+  EXPECT_EQ(Finish(s, 2000), 0);
+  EXPECT_LT(MsSince(sent), 1000);
+}
+
+TEST(Uci, EndOfInputDuringAnInfiniteSearchEndsTheProgram) {
+  Session s = StartUci();
+  Send(s, "position startpos\ngo infinite\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(Finish(s, 2000), 0);
+}
+
+// Lines sent before a search began are meant for after it, as a script
+// writes them; the search then runs to its limit.
+TEST(Uci, LinesAlreadyWaitingRunAfterTheSearch) {
+  RunResult run = RunUci("position startpos\ngo depth 4\nisready\nstop\nquit\n");
+  EXPECT_EQ(run.exit_code, 0);
+  std::vector<std::string> lines = Lines(AfterHandshake(run.output));
+  ASSERT_GE(lines.size(), 6u) << run.output;
+  EXPECT_EQ(lines[3].rfind("info depth 4 ", 0), 0u) << run.output;
+  EXPECT_EQ(lines[4].rfind("bestmove ", 0), 0u);
+  EXPECT_EQ(lines[5], "readyok");
+}
+
+TEST(Uci, UnknownWordsAreIgnoredAndTheEndOfInputQuits) {
+  std::string overlong = "position startpos moves" + std::string(9000, ' ') + "e2e4\n";
+  RunResult run = RunUci("joho isready\nfoo bar\n\n   \nstop\nponderhit\n" + overlong +
+                         "debug on\nregister later\ngo depth 1 searchmoves e2e4 wibble\n");
+  EXPECT_EQ(run.exit_code, 0);
+  ExpectGolden("uci_unknown_words", MaskUci(AfterHandshake(run.output)));
+}
+
+TEST(Uci, BookMoveIsAnnouncedAndOwnBookTurnsItOff) {
+  Fixture files = {{"varnholt_5_00.ini", "#OPENING_BOOK_FILENAME book.vbk\n"}, {"book.vbk", ReadFile(SHIPPED_BOOK)}};
+  RunResult run = RunUci("position startpos\ngo depth 2\nsetoption name OwnBook value false\ngo depth 2\n"
+                         "setoption name OwnBook value true\ngo infinite depth 2\nstop\nquit\n",
+                         files);
+  EXPECT_EQ(run.exit_code, 0);
+  std::vector<std::string> lines = Lines(AfterHandshake(run.output));
+  ASSERT_GE(lines.size(), 4u) << run.output;
+  EXPECT_EQ(lines[0].rfind("info string book move ", 0), 0u) << run.output;
+  EXPECT_EQ(lines[1], "bestmove " + lines[0].substr(22)) << run.output;
+  // Without the book, and in an analysis, the search runs.
+  EXPECT_EQ(lines[2].rfind("info depth 1 ", 0), 0u) << run.output;
+  EXPECT_EQ(LinesStartingWith(run.output, "info string book move").size(), 1u) << run.output;
+  EXPECT_EQ(LinesStartingWith(run.output, "info depth ").size(), 4u) << run.output;
+  EXPECT_EQ(run.output.find("Choosing move"), std::string::npos);
+}
+
+TEST(Uci, BookFileOptionReadsAnotherBook) {
+  Fixture files = {{"other.vbk", ReadFile(SHIPPED_BOOK)}, {"bad.vbk", "[Book IO Version: 9.99]"}};
+  RunResult run = RunUci("setoption name BookFile value bad.vbk\nposition startpos\ngo depth 1\n"
+                         "setoption name BookFile value other.vbk\ngo depth 1\nquit\n",
+                         files);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(run.output.find("info string book file bad.vbk not a book of this version: the book in memory is kept\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("info string book other.vbk loaded, "), std::string::npos) << run.output;
+  EXPECT_EQ(LinesStartingWith(run.output, "info string book move ").size(), 1u) << run.output;
+}
+
+// The delay from "stop" to "bestmove" over many tries, printed as a
+// distribution. VARNHOLT_STOP_TRIES sets the number of tries.
+TEST(Uci, StopDelayDistribution) {
+  const char* tries_text = std::getenv("VARNHOLT_STOP_TRIES");
+  int tries = tries_text != nullptr ? std::atoi(tries_text) : 100;
+  Session s = StartUci();
+  std::vector<double> delays;
+  for (int i = 0; i < tries; ++i) {
+    Send(s, i % 2 == 0 ? "position startpos\ngo infinite\n"
+                       : "position startpos moves e2e4 e7e5 g1f3 b8c6\ngo infinite\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20 + i % 30));
+    auto sent = Clock::now();
+    Send(s, "stop\n");
+    ASSERT_NE(WaitFor(s, "bestmove ", 5000), "") << "try " << i;
+    delays.push_back(MsSince(sent));
+  }
+  Send(s, "quit\n");
+  EXPECT_EQ(Finish(s), 0);
+  std::sort(delays.begin(), delays.end());
+  auto at = [&](double q) { return delays[static_cast<size_t>(q * (delays.size() - 1))]; };
+  std::printf("stop delay over %d tries (ms): min %.3f median %.3f p90 %.3f p99 %.3f max %.3f\n", tries,
+              delays.front(), at(0.5), at(0.9), at(0.99), delays.back());
+  EXPECT_LT(at(0.5), 10.0);
+}
