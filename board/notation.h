@@ -12,6 +12,3 @@ void PrintMoveList(int legal_only);
 void PlacePiece(const char* word);
 int LoadFEN(const char* filename);
 void LoadBenchPosition();
-// Marks the current position as freshly set up: moves made before it have no
-// undo records that still describe it.
-void PositionSetUp();

@@ -19,3 +19,7 @@ extern int search_depth_ceiling;
 extern int search_node_ceiling;
 
 void SearchBestMove(int output_mode);
+// Clears what one search leaves for the next: the principal variation, the
+// history scores, the node counts and the per-iteration figures. The table
+// and the clock are left alone.
+void ResetSearchState();

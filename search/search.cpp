@@ -5,7 +5,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "eval/eval.h"
-#include "search/clock.h"
+#include "platform/clock.h"
 #include "search/driver.h"
 #include "search/ttable.h"
 

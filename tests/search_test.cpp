@@ -11,7 +11,7 @@
 #include "board/notation.h"
 #include "engine_setup.h"
 #include "eval/eval.h"
-#include "search/clock.h"
+#include "platform/clock.h"
 #include "search/driver.h"
 #include "search/search.h"
 #include "search/ttable.h"
@@ -26,10 +26,7 @@ static void UnlimitedClock() {
 // Runs one iteration the way the driver does, on a cleared search state.
 static int SearchAt(int depth) {
   UnlimitedClock();
-  std::memset(pv, 0, sizeof pv);
-  std::memset(history_table, 0, sizeof history_table);
-  ply = 0;
-  nodes = qnodes = 0;
+  ResetSearchState();
   follow_pv = 1;
   return AlphaBeta(depth, -INFINITE_SCORE, INFINITE_SCORE);
 }
@@ -149,8 +146,7 @@ TEST(AlphaBeta, PreviousLineIsSearchedFirst) {
   InitEngineForTests();
   UnlimitedClock();
   LoadBenchPosition();
-  std::memset(pv, 0, sizeof pv);
-  std::memset(history_table, 0, sizeof history_table);
+  ResetSearchState();
   Move quiet = MatchMoveText("a2a3");  // a quiet move scored 0, behind every capture
   pv[0][0] = quiet;
   ply = 0;
