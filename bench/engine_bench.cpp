@@ -1,7 +1,6 @@
 // Micro-benchmarks of the hot functions and of fixed-depth searches.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -36,11 +35,8 @@ static void Setup(int index) {
     LoadBenchPosition();
     return;
   }
-  const char* path = "/tmp/varnholt-bench.fen";
-  std::FILE* f = std::fopen(path, "w");
-  std::fputs(positions[index], f);
-  std::fclose(f);
-  LoadFEN(path);
+  // From the text itself: a file would be shared by two runs at once.
+  SetUpFEN(positions[index]);
 }
 
 static void BM_GenerateMoves(benchmark::State& state) {

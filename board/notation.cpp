@@ -173,10 +173,10 @@ static void DropImpossibleCastleRights() {
 }
 
 int LoadFEN(const char* filename) {
-  NewGame(1);
-  ClearBoard();
   std::FILE* f = std::fopen(filename, "r");
   if (f == nullptr) {
+    NewGame(1);
+    ClearBoard();
     PositionSetUp();
     return 0;
   }
@@ -184,7 +184,13 @@ int LoadFEN(const char* filename) {
   size_t length = std::fread(text, 1, FEN_READ_LIMIT, f);
   std::fclose(f);
   text[length] = 0;
+  SetUpFEN(text);
+  return 1;
+}
 
+void SetUpFEN(const char* text) {
+  NewGame(1);
+  ClearBoard();
   const char* rest = ReadPlacement(text);
   char side_word[16] = "";
   char castle_word[16] = "";
@@ -216,7 +222,6 @@ int LoadFEN(const char* filename) {
   if (full_moves > MAX_LOADED_HPLY + 1) full_moves = MAX_LOADED_HPLY + 1;
   hply = full_moves - 1;
   PositionSetUp();
-  return 1;
 }
 
 // The benchmark position, in diagram order: entry 0 is a8, entry 63 is h1.

@@ -10,5 +10,9 @@ Move MatchMoveText(const char* text);
 void PrintBoard();
 void PrintMoveList(int legal_only);
 void PlacePiece(const char* word);
+// Sets up the position a FEN file names; 0, with an empty board, when the
+// file cannot be opened. Only its first 256 bytes are read.
 int LoadFEN(const char* filename);
+// Sets up the position of a FEN text, as LoadFEN does with a file's.
+void SetUpFEN(const char* text);
 void LoadBenchPosition();
