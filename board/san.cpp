@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/attack.h"
 #include "board/board.h"
 #include "board/keys.h"
-#include "board/makemove.h"
 #include "board/movegen.h"
 
 static inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -55,10 +55,12 @@ static int StepOrigin(int to) {
 // Whether the generated move from `from` to `to` is legal. The SAN reader
 // asks this only of a piece that CanReach the square, which generation
 // lists as the same move; the move list of ply 0 is filled by the caller.
+// Make and take back answer it: the test without making stays perft's
+// alone, where the compiler inlines it into the count of the last ply.
 static bool KeepsKingSafe(int from, int to) {
   for (int i = ply_first[0]; i < ply_end[0]; ++i) {
     Move m = move_list[i].move;
-    if (m.from == from && m.to == to && !(m.bits & MOVE_CASTLE)) return IsLegalWithoutMaking(m);
+    if (m.from == from && m.to == to && !(m.bits & MOVE_CASTLE)) return IsLegalMove(m);
   }
   return false;
 }
