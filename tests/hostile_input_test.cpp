@@ -34,7 +34,7 @@ std::string BookRecord(uint64_t key, uint32_t move) {
 // dropped: the '@' past the cut does not make the word a placement, and the
 // dropped rest is not read as another word.
 TEST(HostileInput, OverLongConsoleWords) {
-  ExpectSession("hostile_long_words",
+  Session("hostile_long_words",
           "K" + std::string(300, 'x') + "@e4\nzobrist\n" + std::string(1000, 'a') + "\n" +
               std::string(254, 'e') + "2e4\n" + "load\n" + std::string(300, 'f') + ".fen\nd\n" +
               "load\n" + std::string(255, 'g') + "\nzobrist\nexit\n",
@@ -44,7 +44,7 @@ TEST(HostileInput, OverLongConsoleWords) {
 // Keys over 43 characters, values over 255 and a book name over 39 are cut
 // to their buffers; the rest of a cut word is passed over as free text.
 TEST(HostileInput, IniWordsLongerThanTheirBuffers) {
-  ExpectSession("hostile_ini_long_words", "exit\n",
+  Session("hostile_ini_long_words", "exit\n",
           {{kIni, "#" + std::string(60, 'K') + " 8\n" +
                       "#TRANSPOSITION_TABLE_MEMORY_MB 2" + std::string(300, 'x') + "\n" +
                       "#OPENING_BOOK_FILENAME " + std::string(50, 'b') + ".vbk\n"}});
@@ -80,7 +80,7 @@ TEST(HostileInput, TableSizesThatCannotBeUsed) {
 // the position takes moves, castle attempts and take-backs without harm.
 TEST(HostileInput, FenFiles) {
   const std::string initial = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR";
-  ExpectSession(
+  Session(
       "hostile_fen_files",
       "load\nlong.fen\nlegalgen\n"
       "load\noffboard.fen\nd\nzobrist\n"
@@ -106,7 +106,7 @@ TEST(HostileInput, FenFiles) {
 // Set-ups whose rights do not match the board, followed by castle attempts
 // and moves: refusals are clean and the keys stay right.
 TEST(HostileInput, SetUpsWithRightsThatDoNotMatch) {
-  ExpectSession("hostile_setups",
+  Session("hostile_setups",
           "clear\nK@d1\nR@h1\nk@e8\nr@a8\nzobrist\nmovegen\ne1g1\nd1d2\ne8c8\nd\nzobrist\n"
           "bench\nmovegen\ne1g1\ng5f3\nundo\nundo\nd\n"
           "new\nK@g4\ne1g1\ne2e4\nnocastle\nundo\nd\nzobrist\nexit\n");

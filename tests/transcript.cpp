@@ -177,8 +177,8 @@ std::string MaskVolatile(const std::string& text) {
   return out;
 }
 
-void ExpectSession(const char* name, const std::string& input, const Fixture& files,
-                   int exit_code) {
+void Session(const char* name, const std::string& input, const Fixture& files,
+             int exit_code) {
   RunResult run = RunProgram(input, files, 60);
   EXPECT_EQ(run.exit_code, exit_code) << name;
   EXPECT_EQ(run.output.find("Assertion"), std::string::npos) << name;

@@ -43,8 +43,8 @@ void ExpectGolden(const std::string& name, const std::string& output);
 // Runs a whole console session (a minute at most) and holds it against the
 // golden transcript `name`: the exit code, no failed consistency check, and
 // the complete output.
-void ExpectSession(const char* name, const std::string& input, const Fixture& files = {},
-                   int exit_code = 0);
+void Session(const char* name, const std::string& input, const Fixture& files = {},
+             int exit_code = 0);
 
 std::string ReadFile(const std::string& path);
 std::string TestDataPath(const std::string& name);
