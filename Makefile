@@ -11,28 +11,38 @@ FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= 1
 TEST_FUZZ_SECONDS ?= 25
 
-.PHONY: build run test test-release test-asan test-fuzz fuzz fuzz-build bench clean
+.PHONY: deps build run test test-release test-asan test-fuzz fuzz fuzz-build bench clean
 
-build:
+# The Debian packages a fresh machine lacks (apt-get as root; otherwise the
+# missing ones are named and make stops).
+deps:
+	@.ci/install-deps
+
+build: deps
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
-	cd run && ../$(BUILD_DIR)/varnholt
+# The game, not the build's progress: that goes to a log, shown only when
+# the build fails.
+run:
+	@mkdir -p $(BUILD_DIR)
+	@$(MAKE) --no-print-directory build >$(BUILD_DIR)/make-run.log 2>&1 || \
+	  { cat $(BUILD_DIR)/make-run.log; exit 1; }
+	@cd run && ../$(BUILD_DIR)/varnholt
 
-test: test-release test-asan
+test: deps test-release test-asan
 	$(MAKE) test-fuzz
 
 test-release: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-test-asan:
+test-asan: deps
 	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNHOLT_SANITIZE=ON
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 # libFuzzer targets (tests/fuzz) with AddressSanitizer and UBSan; clang only.
-fuzz-build:
+fuzz-build: deps
 	cmake -S . -B $(FUZZ_DIR) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNHOLT_FUZZ=ON
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 

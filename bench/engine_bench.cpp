@@ -1,7 +1,6 @@
 // Micro-benchmarks of the hot functions and of fixed-depth searches.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -12,7 +11,8 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "eval/eval.h"
-#include "search/clock.h"
+#include "platform/clock.h"
+#include "search/driver.h"
 #include "search/search.h"
 #include "search/ttable.h"
 
@@ -35,11 +35,8 @@ static void Setup(int index) {
     LoadBenchPosition();
     return;
   }
-  const char* path = "/tmp/varnholt-bench.fen";
-  std::FILE* f = std::fopen(path, "w");
-  std::fputs(positions[index], f);
-  std::fclose(f);
-  LoadFEN(path);
+  // From the text itself: a file would be shared by two runs at once.
+  SetUpFEN(positions[index], 1);
 }
 
 static void BM_GenerateMoves(benchmark::State& state) {
@@ -67,17 +64,17 @@ static void BM_MakeTakeBack(benchmark::State& state) {
 BENCHMARK(BM_MakeTakeBack)->Arg(-1)->Arg(1);
 
 // The legality test that perft's last ply uses instead of make.
-static void BM_MoveIsLegal(benchmark::State& state) {
+static void BM_IsLegalWithoutMaking(benchmark::State& state) {
   Setup(static_cast<int>(state.range(0)));
   ply = 0;
   GenerateMoves();
   int first = ply_first[0];
   int count = ply_end[0] - first;
   for (auto _ : state)
-    for (int i = 0; i < count; ++i) benchmark::DoNotOptimize(MoveIsLegal(move_list[first + i].move));
+    for (int i = 0; i < count; ++i) benchmark::DoNotOptimize(IsLegalWithoutMaking(move_list[first + i].move));
   state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(BM_MoveIsLegal)->Arg(-1)->Arg(1);
+BENCHMARK(BM_IsLegalWithoutMaking)->Arg(-1)->Arg(1);
 
 static void BM_GenerateCaptures(benchmark::State& state) {
   Setup(static_cast<int>(state.range(0)));
@@ -89,6 +86,7 @@ static void BM_GenerateCaptures(benchmark::State& state) {
 }
 BENCHMARK(BM_GenerateCaptures)->Arg(-1)->Arg(1);
 
+// The attack test make and the evaluation use, on the piece sets.
 static void BM_SquareAttacked(benchmark::State& state) {
   Setup(static_cast<int>(state.range(0)));
   for (auto _ : state)
@@ -96,15 +94,6 @@ static void BM_SquareAttacked(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * SQUARE_COUNT);
 }
 BENCHMARK(BM_SquareAttacked)->Arg(-1)->Arg(1);
-
-// The attack test make and the evaluation use, on the piece sets.
-static void BM_SquareAttackedFast(benchmark::State& state) {
-  Setup(static_cast<int>(state.range(0)));
-  for (auto _ : state)
-    for (int s = 0; s < SQUARE_COUNT; ++s) benchmark::DoNotOptimize(SquareAttackedFast(s, BLACK));
-  state.SetItemsProcessed(state.iterations() * SQUARE_COUNT);
-}
-BENCHMARK(BM_SquareAttackedFast)->Arg(-1)->Arg(1);
 
 static void BM_ComputeKey(benchmark::State& state) {
   Setup(-1);
@@ -126,8 +115,7 @@ static void BM_Search(benchmark::State& state) {
   for (auto _ : state) {
     Setup(index);
     ClearTable();
-    std::memset(pv, 0, sizeof pv);
-    std::memset(history_table, 0, sizeof history_table);
+    ResetSearchState();
     start_time = CurrentTimeMs();
     stop_time = start_time + 1000000000u;
     for (int d = 1; d <= depth; ++d) {

@@ -77,9 +77,16 @@ if [ -x /usr/games/stockfish ]; then
 fi
 
 echo "== search signature (depth 6, console; CPU seconds of the run, best of $repeat)"
-for s in "bench|bench\n" "initial|" "kiwipete|load\nkiwipete.fen\n" \
-  "rook_endgame|load\nrook_endgame.fen\n" "two_knights|load\ntwo_knights.fen\n"; do
-  row "search ${s%%|*} depth 6" "${s#*|}on\noff\nexit\n" "$search_nodes" ""
+# The rows and their node totals come from the signature test's table.
+mapfile -t signatures < <(grep -v '^#' "$data/search_signature.txt" | grep -v '^ *$')
+for sig in "${signatures[@]}"; do
+  read -r name setup ab q _ <<<"$sig"
+  case $setup in
+    bench) input='bench\n' ;;
+    new) input='' ;;
+    *) input="load\n$setup\n" ;;
+  esac
+  row "search $name depth 6" "${input}on\noff\nexit\n" "$search_nodes" $((ab + q))
 done
 all='bench\non\noff\nnew\non\noff\nload\nkiwipete.fen\non\noff\nload\nrook_endgame.fen\non\noff\nload\ntwo_knights.fen\non\noff\nexit\n'
 row "all five in one run" "$all" "$search_nodes | awk '{n += \$1} END {print n}'" ""

@@ -8,13 +8,9 @@
 // Half-moves without a capture or pawn move after which the game is drawn.
 constexpr int FIFTY_MOVE_LIMIT = 100;
 
-// Reads the board alone, so it also answers for a board edited in place
-// without the piece sets (the SAN reader's trial moves).
-int SquareAttacked(int square, int by);
-
-// The same question answered from the piece sets, for positions reached by
-// play or set-up: a handful of set operations instead of walking every ray.
-inline int SquareAttackedFast(int target, int by) {
+// Whether `by` attacks `target`, answered from the piece sets: a handful of
+// set operations instead of walking every ray.
+inline int SquareAttacked(int target, int by) {
   const RaySets& t = ray_sets;
   const uint64_t* own = piece_set[by];
   if ((t.pawn_attackers[by][target] & own[PAWN]) | (t.knight[target] & own[KNIGHT]) |
@@ -38,6 +34,13 @@ inline int SquareAttackedFast(int target, int by) {
 }
 
 int InCheck(int color);
+// Makes `move` and takes it back: 1 when make accepts it.
 int IsLegalMove(Move move);
+// The first of ply 0's generated moves that make accepts; NO_MOVE when the
+// side to move has none.
+Move FirstLegalMove();
+// Whether the position generates `move` (at ply 0) and make accepts it: the
+// test for a move that comes from outside, such as a book file's.
+int IsGeneratedLegalMove(Move move);
 int RepetitionCount();
 int CheckGameEnd();

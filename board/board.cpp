@@ -1,8 +1,5 @@
 #include "board/board.h"
 
-#include <cassert>
-
-#include "board/keys.h"
 #include "board/makemove.h"
 #include "board/pieceset.h"
 #include "search/ttable.h"
@@ -45,14 +42,12 @@ void NewGame(int clear_table) {
   xside = BLACK;
   ply = 0;
   hply = 0;
-  // A new game has every move since its start on the undo stack, whatever
-  // position was set up before it.
-  history_floor = 0;
   fifty = 0;
   castle = CASTLE_ALL;
   ep = NO_EP;
-  board_key = ComputeKey();
-  assert(PieceSetsMatchBoard());
+  // A new game has every move since its start on the undo stack, whatever
+  // position was set up before it.
+  PositionSetUp();
 }
 
 void ClearBoard() {

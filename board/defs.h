@@ -12,6 +12,17 @@ constexpr int NO_EP = 64;  // ep value when no en-passant square exists
 inline int FileOf(int square) { return square & 7; }
 inline int RankOf(int square) { return square >> 3; }
 
+// Square text is a file letter, then a rank digit: "e4".
+inline bool IsFileLetter(char c) { return c >= 'a' && c <= 'h'; }
+inline bool IsRankDigit(char c) { return c >= '1' && c <= '8'; }
+// The square that the two characters at `text` name, -1 when they name none.
+// The rank is read only after a file letter, so a one-character text is
+// never read past its end.
+inline int SquareFromText(const char* text) {
+  if (!IsFileLetter(text[0]) || !IsRankDigit(text[1])) return -1;
+  return (text[0] - 'a') + 8 * (text[1] - '1');
+}
+
 enum PieceCode : int { EMPTY = 0, PAWN = 1, KNIGHT = 2, BISHOP = 3, ROOK = 4, QUEEN = 5, KING = 6 };
 enum ColorCode : int { WHITE = 0, BLACK = 1, NO_COLOR = 2 };
 constexpr int PIECE_TYPES = 7;
@@ -44,6 +55,7 @@ union Move {
   };
 };
 static_assert(sizeof(Move) == 4, "a Move is one 32-bit word");
+constexpr Move NO_MOVE = {0};
 
 inline Move MakeMoveId(int from, int to, int promote, int bits) {
   Move m;

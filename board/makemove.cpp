@@ -1,16 +1,21 @@
 #include "board/makemove.h"
 
-#include <cassert>
-#include <cstdio>
-#include <cstdlib>
-
 #include "board/attack.h"
 #include "board/board.h"
 #include "board/keys.h"
 #include "board/pieceset.h"
+#include "platform/check.h"
 
 UndoEntry undo_stack[UNDO_STACK_SIZE];
-int history_floor;
+int game_start_hply;
+
+bool PositionIsConsistent() { return PieceSetsMatchBoard() && board_key == ComputeKey(); }
+
+void PositionSetUp() {
+  board_key = ComputeKey();
+  game_start_hply = hply;
+  CHECK_INVARIANT(PositionIsConsistent(), "board");
+}
 
 static const int castle_mask[SQUARE_COUNT] = {
     13, 15, 15, 15, 12, 15, 15, 14,  //
@@ -71,11 +76,11 @@ static bool CastleAllowed(const CastleSquares* c) {
   if (board[c->king_from].piece != KING || board[c->king_from].color != side) return false;
   if (board[c->rook_from].piece != ROOK || board[c->rook_from].color != side) return false;
   int king = FindKing(side);
-  if (king >= 0 && SquareAttackedFast(king, xside)) return false;
+  if (king >= 0 && SquareAttacked(king, xside)) return false;
   for (int i = 0; i < 3 && c->must_be_empty[i] >= 0; ++i)
     if (board[c->must_be_empty[i]].color != NO_COLOR) return false;
   for (int i = 0; i < 2; ++i)
-    if (SquareAttackedFast(c->must_be_safe[i], xside)) return false;
+    if (SquareAttacked(c->must_be_safe[i], xside)) return false;
   return true;
 }
 
@@ -136,7 +141,6 @@ int MakeMove(Move move) {
   // A game longer than the undo stack cannot go on: refusing the move keeps
   // every record inside the stack.
   if (hply < 0 || hply >= UNDO_STACK_SIZE) return 0;
-  assert(PieceSetsMatchBoard());
   int from = move.from;
   int to = move.to;
   int bits = move.bits;
@@ -176,9 +180,9 @@ int MakeMove(Move move) {
   if (bits & MOVE_EN_PASSANT) EmptySquare(side == WHITE ? to - 8 : to + 8);
 
   int king = FindKing(side);
-  if (king >= 0 && SquareAttackedFast(king, xside)) {
+  if (king >= 0 && SquareAttacked(king, xside)) {
     RestoreBoard(move, undo.captured, side);
-    assert(PieceSetsMatchBoard());
+    CHECK_INVARIANT(PositionIsConsistent(), "board");
     return 0;
   }
 
@@ -191,15 +195,12 @@ int MakeMove(Move move) {
   ++ply;
 
   board_key = ComputeKey();
-  if (board_key != key) {
-    std::printf("Assertion failed: board_key == new_key, module board\n");
-    std::fflush(stdout);
-    std::abort();
-  }
+  if (board_key != key) CheckFailed("board_key == new_key", "board");
+  CHECK_INVARIANT(PieceSetsMatchBoard(), "board");
   return 1;
 }
 
-int MoveIsLegal(Move move) {
+int IsLegalWithoutMaking(Move move) {
   if (hply < 0 || hply >= UNDO_STACK_SIZE) return 0;
   int from = move.from;
   int to = move.to;
@@ -226,7 +227,7 @@ int MoveIsLegal(Move move) {
   piece_set[victim.color][victim.piece] &= ~taken_bit;
   uint64_t kings = piece_set[side][KING];
   if (mover.piece == KING) kings ^= SquareBit(from) | SquareBit(to);
-  int legal = kings == 0 || !SquareAttackedFast(LowestSquare(kings), xside);
+  int legal = kings == 0 || !SquareAttacked(LowestSquare(kings), xside);
   piece_set[victim.color][victim.piece] = victims_before;
   color_set[victim.color] = enemy_before;
   color_set[mover.color] = own_before;
@@ -249,7 +250,7 @@ int MakeNullMove() {
   xside ^= 1;
   ++hply;
   ++ply;
-  assert(board_key == ComputeKey());
+  CHECK_INVARIANT(PositionIsConsistent(), "board");
   return 1;
 }
 
@@ -263,10 +264,11 @@ void TakeBackNullMove() {
   fifty = undo.fifty;
   castle = undo.castle;
   board_key = undo.key;
+  CHECK_INVARIANT(PositionIsConsistent(), "board");
 }
 
 void TakeBack() {
-  if (hply <= 0 || hply <= history_floor) return;
+  if (hply <= 0 || hply <= game_start_hply) return;
   --ply;
   --hply;
   side ^= 1;
@@ -277,5 +279,5 @@ void TakeBack() {
   castle = undo.castle;
   board_key = undo.key;
   RestoreBoard(undo.move, undo.captured, side);
-  assert(PieceSetsMatchBoard());
+  CHECK_INVARIANT(PositionIsConsistent(), "board");
 }

@@ -17,10 +17,19 @@ struct UndoEntry {
 constexpr int UNDO_STACK_SIZE = 800;
 
 extern UndoEntry undo_stack[UNDO_STACK_SIZE];
-// hply at the moment the position was last set up. Moves before it have no
-// undo record (a loaded FEN or the bench position counts them in hply), so
-// readers of the history stop here.
-extern int history_floor;
+// hply at the moment the position was last set up: the first undo record of
+// the current game. Moves before it have no record (a loaded FEN or the bench
+// position counts them in hply), so readers of the history stop here.
+extern int game_start_hply;
+
+// Ends every set-up of the position (FEN, placement, bench, side, rights):
+// computes the key afresh and marks the moves before it as having no undo
+// records that still describe the position.
+void PositionSetUp();
+// Whether the position agrees with itself: the board with the piece sets
+// and board_key with a fresh computation. The engine keeps no king square
+// of its own: FindKing reads the king sets, which the first test covers.
+bool PositionIsConsistent();
 
 int MakeMove(Move move);
 // What making `move` would XOR into board_key; the search uses it to look
@@ -36,4 +45,4 @@ void TakeBackNullMove();
 // What MakeMove would answer for `move`, found without making it: the
 // castling tests, then the attack test on the pieces as the move would
 // leave them. The position is left as it was.
-int MoveIsLegal(Move move);
+int IsLegalWithoutMaking(Move move);

@@ -1,6 +1,5 @@
 #include "board/notation.h"
 
-#include <cassert>
 #include <cstdio>
 #include <cstring>
 
@@ -16,13 +15,6 @@ static constexpr int BENCH_HPLY = 20;
 // The move number of a loaded position is counted in hply without undo
 // records; capping it leaves the game room to go on.
 static constexpr int MAX_LOADED_HPLY = UNDO_STACK_SIZE / 2;
-
-// Every set-up ends here, so this is where a set-up that wrote the board
-// without the piece sets would show.
-void PositionSetUp() {
-  history_floor = hply;
-  assert(PieceSetsMatchBoard());
-}
 
 const char* MoveToText(Move move) {
   static char text[6];
@@ -52,21 +44,15 @@ int IsCoordinateText(const char* word) {
   return letters >= 2 && digits == 2;
 }
 
-static inline bool IsFile(char c) { return c >= 'a' && c <= 'h'; }
-static inline bool IsRank(char c) { return c >= '1' && c <= '8'; }
-
 Move MatchMoveText(const char* text) {
-  Move none;
-  none.id = 0;
   ply = 0;
   GenerateMoves();
   // Text shorter than four characters, or naming squares off the board,
   // names no generated move.
-  if (std::strlen(text) < 4 || !IsFile(text[0]) || !IsRank(text[1]) || !IsFile(text[2]) ||
-      !IsRank(text[3]))
-    return none;
-  int from = (text[0] - 'a') + 8 * (text[1] - '1');
-  int to = (text[2] - 'a') + 8 * (text[3] - '1');
+  if (std::strlen(text) < 4) return NO_MOVE;
+  int from = SquareFromText(text);
+  int to = SquareFromText(text + 2);
+  if (from < 0 || to < 0) return NO_MOVE;
   for (int i = 0; i < ply_end[0]; ++i) {
     Move m = move_list[i].move;
     if (m.from != from || m.to != to) continue;
@@ -81,7 +67,7 @@ Move MatchMoveText(const char* text) {
     }
     return m;
   }
-  return none;
+  return NO_MOVE;
 }
 
 void PrintBoard() {
@@ -138,13 +124,12 @@ void PlacePiece(const char* word) {
   int piece = PieceFromLetter(letter);
   // A square off the board has no room for the piece: the word is refused
   // like a bad letter.
-  if (piece == EMPTY || std::strlen(word) < 4 || !IsFile(word[2]) || !IsRank(word[3])) {
+  int square = std::strlen(word) < 4 ? -1 : SquareFromText(word + 2);
+  if (piece == EMPTY || square < 0) {
     std::printf("Invalid syntax\n");
     return;
   }
-  int square = (word[2] - 'a') + 8 * (word[3] - '1');
   SetSquare(square, piece, color);
-  board_key = ComputeKey();
   PositionSetUp();
 }
 
@@ -187,14 +172,11 @@ static void DropImpossibleCastleRights() {
   if (!at(56, ROOK, BLACK)) castle &= ~CASTLE_BLACK_QUEEN;
 }
 
-static void ReadFen(const char* text);
-
 int LoadFEN(const char* filename) {
-  NewGame(1);
-  ClearBoard();
   std::FILE* f = std::fopen(filename, "r");
   if (f == nullptr) {
-    board_key = ComputeKey();
+    NewGame(1);
+    ClearBoard();
     PositionSetUp();
     return 0;
   }
@@ -202,19 +184,15 @@ int LoadFEN(const char* filename) {
   size_t length = std::fread(text, 1, FEN_READ_LIMIT, f);
   std::fclose(f);
   text[length] = 0;
-  ReadFen(text);
+  SetUpFEN(text, 1);
   return 1;
-}
-
-void SetUpFen(const char* text) {
-  NewGame(0);
-  ClearBoard();
-  ReadFen(text);
 }
 
 // The fields after the placement default as a short file leaves them: white
 // to move, no castling, no en-passant square, the counters at 0 and 1.
-static void ReadFen(const char* text) {
+void SetUpFEN(const char* text, int clear_table) {
+  NewGame(clear_table);
+  ClearBoard();
   const char* rest = ReadPlacement(text);
   char side_word[16] = "";
   char castle_word[16] = "";
@@ -237,15 +215,14 @@ static void ReadFen(const char* text) {
   if (std::strchr(castle_word, 'k')) castle |= CASTLE_BLACK_KING;
   if (std::strchr(castle_word, 'q')) castle |= CASTLE_BLACK_QUEEN;
   DropImpossibleCastleRights();
-  if (ep_word[0] != '-' && IsFile(ep_word[0]) && IsRank(ep_word[1]))
-    ep = (ep_word[0] - 'a') + 8 * (ep_word[1] - '1');
+  int ep_square = SquareFromText(ep_word);
+  if (ep_square >= 0) ep = ep_square;
   // The half-move clock cannot be negative, and any count from the draw
   // limit on means the same; the move number counts from 1.
   fifty = half_moves < 0 ? 0 : half_moves > FIFTY_MOVE_LIMIT ? FIFTY_MOVE_LIMIT : half_moves;
   if (full_moves < 1) full_moves = 1;
   if (full_moves > MAX_LOADED_HPLY + 1) full_moves = MAX_LOADED_HPLY + 1;
   hply = full_moves - 1;
-  board_key = ComputeKey();
   PositionSetUp();
 }
 
@@ -282,6 +259,5 @@ void LoadBenchPosition() {
   fifty = 0;
   ply = 0;
   hply = BENCH_HPLY;
-  board_key = ComputeKey();
   PositionSetUp();
 }

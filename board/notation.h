@@ -10,11 +10,12 @@ Move MatchMoveText(const char* text);
 void PrintBoard();
 void PrintMoveList(int legal_only);
 void PlacePiece(const char* word);
+// Sets up the position a FEN file names; 0, with an empty board, when the
+// file cannot be opened. Only its first 256 bytes are read.
 int LoadFEN(const char* filename);
-// Sets up the position of a FEN text by the rules of LoadFEN, the table
-// kept. The text is taken as it is: FenProblem tells a sound one.
-void SetUpFen(const char* text);
+// Sets up the position of a FEN text by the rules of LoadFEN, which reads a
+// file's text through here; the table is cleared with clear_table 1 and kept
+// with 0, as by NewGame. The text is taken as it is: FenProblem tells a
+// sound one.
+void SetUpFEN(const char* text, int clear_table);
 void LoadBenchPosition();
-// Marks the current position as freshly set up: moves made before it have no
-// undo records that still describe it.
-void PositionSetUp();

@@ -6,16 +6,17 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
-#include "search/clock.h"
+#include "platform/clock.h"
 
 // The last ply's moves are counted, not made: each counts when make would
-// accept it, which MoveIsLegal answers without moving anything.
+// accept it, which IsLegalWithoutMaking answers without moving anything.
 uint64_t Perft(int depth) {
   if (depth <= 0) return 1;
   GenerateMoves();
   uint64_t total = 0;
   if (depth == 1) {
-    for (int i = ply_first[ply]; i < ply_end[ply]; ++i) total += MoveIsLegal(move_list[i].move);
+    for (int i = ply_first[ply]; i < ply_end[ply]; ++i)
+      total += IsLegalWithoutMaking(move_list[i].move);
     return total;
   }
   for (int i = ply_first[ply]; i < ply_end[ply]; ++i) {

@@ -6,9 +6,8 @@
 #include "board/attack.h"
 #include "board/board.h"
 #include "board/keys.h"
+#include "board/movegen.h"
 
-static inline bool IsFile(char c) { return c >= 'a' && c <= 'h'; }
-static inline bool IsRank(char c) { return c >= '1' && c <= '8'; }
 static inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 static inline bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -53,20 +52,17 @@ static int StepOrigin(int to) {
   return to + 2 * back;
 }
 
-// Whether moving the piece on `from` to `to` leaves its own king unattacked.
+// Whether the generated move from `from` to `to` is legal. The SAN reader
+// asks this only of a piece that CanReach the square, which generation
+// lists as the same move; the move list of ply 0 is filled by the caller.
+// Make and take back answer it: the test without making stays perft's
+// alone, where the compiler inlines it into the count of the last ply.
 static bool KeepsKingSafe(int from, int to) {
-  BoardSquare moved = board[from];
-  BoardSquare taken = board[to];
-  board[to] = moved;
-  board[from].piece = EMPTY;
-  board[from].color = NO_COLOR;
-  int king = -1;
-  for (int s = 0; s < SQUARE_COUNT && king < 0; ++s)
-    if (board[s].piece == KING && board[s].color == side) king = s;
-  bool safe = king < 0 || !SquareAttacked(king, side ^ 1);
-  board[from] = moved;
-  board[to] = taken;
-  return safe;
+  for (int i = ply_first[0]; i < ply_end[0]; ++i) {
+    Move m = move_list[i].move;
+    if (m.from == from && m.to == to && !(m.bits & MOVE_CASTLE)) return IsLegalMove(m);
+  }
+  return false;
 }
 
 static int PieceFromSanLetter(char c) {
@@ -91,11 +87,8 @@ static int FindOrigin(const char* prefix, int prefix_len, int to, bool promotion
     return -1;
   }
   if (prefix_len > 0 && prefix[0] >= 'a' && prefix[0] <= 'z') {
-    if (prefix_len == 2) {
-      if (!IsFile(prefix[0]) || !IsRank(prefix[1])) return -1;
-      return (prefix[0] - 'a') + 8 * (prefix[1] - '1');
-    }
-    if (IsFile(prefix[0]) && to >= 0) {
+    if (prefix_len == 2) return SquareFromText(prefix);
+    if (IsFileLetter(prefix[0]) && to >= 0) {
       int file = prefix[0] - 'a';
       for (int rank = 0; rank < 8; ++rank) {
         int s = file + 8 * rank;
@@ -126,6 +119,8 @@ static int FindOrigin(const char* prefix, int prefix_len, int to, bool promotion
     want_file = prefix[1] - 'a';
   }
   if (to >= 0) {
+    ply = 0;
+    GenerateMoves();
     // SAN leaves out what legality already decides: of two knights that
     // reach the square, one may be pinned. The first piece that reaches it
     // is taken unless it is pinned and a later one is not.
@@ -156,8 +151,8 @@ void SanToCoordinate(char* token, char out[COORDINATE_TEXT_SIZE]) {
   if (len < 2) return;
 
   if (len == 2) {
-    if (!IsFile(token[0]) || !IsRank(token[1])) return;
-    int to = (token[0] - 'a') + 8 * (token[1] - '1');
+    int to = SquareFromText(token);
+    if (to < 0) return;
     int from = StepOrigin(to);
     if (from < 0 || from >= SQUARE_COUNT) return;
     WriteSquare(out, from);
@@ -196,8 +191,7 @@ void SanToCoordinate(char* token, char out[COORDINATE_TEXT_SIZE]) {
     dest = token + len - 2;
     prefix_len = len - 2;
   }
-  int to = -1;
-  if (IsFile(dest[0]) && IsRank(dest[1])) to = (dest[0] - 'a') + 8 * (dest[1] - '1');
+  int to = SquareFromText(dest);
   bool promotion_step = eq != nullptr && x == nullptr;
   int from = FindOrigin(token, prefix_len, to, promotion_step);
   if (from < 0 || to < 0) return;

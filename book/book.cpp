@@ -6,7 +6,7 @@
 
 #include "board/board.h"
 #include "board/keys.h"
-#include "frontend/config.h"
+#include "platform/settings.h"
 
 const char BOOK_IO_VERSION[] = "3.00";
 const char BOOK_HEADER_FORMAT[] = "[Book IO Version: %s]";
@@ -115,16 +115,14 @@ int LoadBook(const char* name) {
 }
 
 Move ChooseBookMove() {
-  Move none;
-  none.id = 0;
   int n = book_entries;
-  if (!book_enabled || n == 0 || OpeningBook == nullptr) return none;
+  if (!book_enabled || n == 0 || OpeningBook == nullptr) return NO_MOVE;
   int count = 0;
   for (int i = 0; i < n; ++i) {
     if (OpeningBook[i].key == board_key) ++count;
     if (OpeningBook[i].key == 0) break;
   }
-  if (count == 0) return none;
+  if (count == 0) return NO_MOVE;
   int k = NextRandom() % count;
   if (!book_quiet) std::printf("Choosing move %i from %i possible moves in book.\n", k + 1, count);
   for (int i = 0; i < n; ++i) {
@@ -132,7 +130,7 @@ Move ChooseBookMove() {
     if (k == 0) return OpeningBook[i].move;
     --k;
   }
-  return none;
+  return NO_MOVE;
 }
 
 void FreeBook() {

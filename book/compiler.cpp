@@ -9,7 +9,7 @@
 #include "board/notation.h"
 #include "board/san.h"
 #include "book/book.h"
-#include "search/clock.h"
+#include "platform/clock.h"
 
 // Longest SAN a game needs (Qa1xb2+, exd8=Q+) fits; anything longer is not
 // a move.
@@ -84,13 +84,7 @@ int GameEndsHere(std::FILE* input) {
 
 Move CoordinateToMove(const char* text) {
   Move move = MatchMoveText(text);
-  if (move.id == 0) return move;
-  if (!MakeMove(move)) {
-    move.id = 0;
-    return move;
-  }
-  TakeBack();
-  return move;
+  return move.id != 0 && IsLegalMove(move) ? move : NO_MOVE;
 }
 
 static void WriteHeader(std::FILE* out) {

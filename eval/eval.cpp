@@ -186,7 +186,7 @@ int KingSafety(int color) {
       score += KING_EDGE;
       continue;
     }
-    if (SquareAttackedFast(a, other)) score += KING_NEIGHBOUR_ATTACKED;
+    if (SquareAttacked(a, other)) score += KING_NEIGHBOUR_ATTACKED;
     if (board[a].color == color) score += KING_NEIGHBOUR_DEFENDED;
   }
   return score;

@@ -8,16 +8,13 @@
 #include "board/board.h"
 #include "board/keys.h"
 #include "book/book.h"
-#include "search/clock.h"
-#include "search/driver.h"
+#include "platform/clock.h"
 #include "search/ttable.h"
 
 const char INI_FILENAME[] = "varnholt_5_00.ini";
 const char VERSION_TEXT[] = "5.03 JA";
 const char BUILD_DATE_TEXT[] = "October 07, 2010";
-const char DEFAULT_BOOK_FILENAME[] = "iccf10k.vbk";
 
-char book_filename[BOOK_FILENAME_SIZE];
 const char ini_keys[INI_KEY_COUNT][40] = {"TRANSPOSITION_TABLE_MEMORY_MB", "OPENING_BOOK_FILENAME",
                                           "SEARCH_MODE"};
 
@@ -63,10 +60,21 @@ static int LeadingInt(const char* word) {
   return static_cast<int>(value);
 }
 
+// A size of no megabytes (0, negative, no number at all) is a typo: the
+// engine starts with the default table rather than not at all, so that a
+// GUI can still start it. A size the machine cannot give is still refused.
+static int TableSizeFromIni(const char* value) {
+  int mb = LeadingInt(value);
+  if (mb >= 1) return mb;
+  std::printf("TRANSPOSITION_TABLE_MEMORY_MB \"%s\" is no size in MB - using %d MB.\n", value,
+              TT_DEFAULT_MB);
+  return TT_DEFAULT_MB;
+}
+
 void SetIniKey(const char* key, const char* value, int use_default) {
   switch (FindIniKey(key)) {
     case KEY_TT_MB:
-      tt_size_mb = use_default ? TT_DEFAULT_MB : LeadingInt(value);
+      tt_size_mb = use_default ? TT_DEFAULT_MB : TableSizeFromIni(value);
       break;
     case KEY_BOOK_FILENAME:
       // Names longer than the buffer are cut to its 39 characters.

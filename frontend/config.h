@@ -2,16 +2,14 @@
 // tables and memory are set up.
 #pragma once
 
-constexpr int BOOK_FILENAME_SIZE = 40;
+#include "platform/settings.h"
+
 constexpr int INI_KEY_COUNT = 3;
 constexpr int INI_KEY_BUFFER = 44;
 constexpr int INI_VALUE_BUFFER = 256;
 extern const char INI_FILENAME[];     // "varnholt_5_00.ini"
 extern const char VERSION_TEXT[];     // reported to the console and to xboard
 extern const char BUILD_DATE_TEXT[];
-extern const char DEFAULT_BOOK_FILENAME[];
-
-extern char book_filename[BOOK_FILENAME_SIZE];
 extern const char ini_keys[INI_KEY_COUNT][40];
 
 void PrintBanner();

@@ -66,6 +66,7 @@ static void PrintHelp() {
 static void LoadCommand() {
   char name[CONSOLE_WORD_SIZE];
   std::printf("FEN position file: ");
+  std::fflush(stdout);
   ReadWord(name, sizeof name);
   if (!LoadFEN(name)) std::printf("\n\nFile Error!\n\n");
 }
@@ -120,19 +121,19 @@ void EnterMove(char* word) {
     std::printf("That move would leave your king in check!\n");
     return;
   }
-  ply = 0;
-  if (CheckGameEnd()) {
-    NewGame(1);
-    computer_side = NO_COLOR;
-  }
+  EndGameIfOver();
+}
+
+int EndGameIfOver() {
+  if (!CheckGameEnd()) return 0;
+  std::fflush(stdout);
+  NewGame(1);
+  computer_side = NO_COLOR;
+  return 1;
 }
 
 void ComputerTurn() {
-  if (CheckGameEnd()) {
-    NewGame(1);
-    computer_side = NO_COLOR;
-    return;
-  }
+  if (EndGameIfOver()) return;
   SearchBestMove(OUTPUT_CONSOLE);
   Move best = pv[0][0];
   if (best.id == 0) {
@@ -142,11 +143,7 @@ void ComputerTurn() {
   }
   std::printf("Computer's move: %s\n", MoveToText(best));
   MakeMove(best);
-  ply = 0;
-  if (CheckGameEnd()) {
-    NewGame(1);
-    computer_side = NO_COLOR;
-  }
+  EndGameIfOver();
 }
 
 static bool Is(const char* word, const char* command) { return std::strcmp(word, command) == 0; }
@@ -193,12 +190,12 @@ static int RunCommand(char* word) {
   } else if (Is(word, "clear")) {
     NewGame(1);
     ClearBoard();
-    board_key = ComputeKey();
     PositionSetUp();
   } else if (Is(word, "nocastle")) {
+    // Only the rights change: the undo record of the last move still
+    // describes the board, and taking it back restores rights and key.
     castle = 0;
     board_key = ComputeKey();
-    PositionSetUp();
   } else if (Is(word, "xboard")) {
     XboardLoop();
     return 0;

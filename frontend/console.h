@@ -12,3 +12,7 @@ int ReadWord(char* buffer, int size);
 void ConsoleLoop();
 void EnterMove(char* word);
 void ComputerTurn();
+// Asks whether the game is over (from ply 0); a finished game has printed
+// its result line, and the board starts afresh with the computer off.
+// Both front ends call it after every move.
+int EndGameIfOver();

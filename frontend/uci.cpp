@@ -115,7 +115,7 @@ static int SetUpPosition(const char* p, bool report) {
       Complain(report, "bad FEN: %s", problem);
       return 0;
     }
-    SetUpFen(fen);
+    SetUpFEN(fen, 0);
     if (InCheck(xside)) {
       Complain(report, "bad FEN: %s", "the side not to move is in check");
       return 0;

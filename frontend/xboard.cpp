@@ -6,7 +6,6 @@
 
 #include "board/attack.h"
 #include "board/board.h"
-#include "board/keys.h"
 #include "board/makemove.h"
 #include "board/notation.h"
 #include "frontend/config.h"
@@ -22,17 +21,8 @@ static void Reply(const char* text) {
   std::fflush(stdout);
 }
 
-static void GameOver() {
-  std::fflush(stdout);
-  NewGame(1);
-  computer_side = NO_COLOR;
-}
-
 static void EngineTurn() {
-  if (CheckGameEnd()) {
-    GameOver();
-    return;
-  }
+  if (EndGameIfOver()) return;
   SearchBestMove(OUTPUT_XBOARD);
   Move best = pv[0][0];
   if (best.id == 0) {
@@ -43,8 +33,7 @@ static void EngineTurn() {
   std::printf("move %s\n", MoveToText(best));
   std::fflush(stdout);
   MakeMove(best);
-  ply = 0;
-  if (CheckGameEnd()) GameOver();
+  EndGameIfOver();
 }
 
 static void PrintFeatures() {
@@ -67,7 +56,6 @@ static void SetSide(int color) {
   xside = color ^ 1;
   ply = 0;
   hply = 0;
-  board_key = ComputeKey();
   PositionSetUp();
   computer_side = color ^ 1;
 }
@@ -79,8 +67,7 @@ static void TryMove(const char* line, const char* word) {
     std::fflush(stdout);
     return;
   }
-  ply = 0;
-  if (CheckGameEnd()) GameOver();
+  EndGameIfOver();
 }
 
 static bool Is(const char* word, const char* command) { return std::strcmp(word, command) == 0; }

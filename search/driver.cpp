@@ -10,13 +10,12 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "book/book.h"
-#include "search/clock.h"
+#include "platform/clock.h"
 #include "search/search.h"
 #include "search/tsearch.h"
 
 int max_depth = DEFAULT_MAX_DEPTH;
 int time_limit_ms = DEFAULT_TIME_LIMIT_MS;
-int search_mode = SEARCH_CLASSIC;
 int time_target_ms;
 int search_depth_ceiling;
 int search_node_ceiling;
@@ -78,28 +77,6 @@ static void PrintLine() {
   for (int j = 0; j < pv_length[0]; ++j) std::printf(" %s", MoveToText(pv[0][j]));
   std::printf("\n");
   std::fflush(stdout);
-}
-
-// A budget so small that the clock runs out before the first root move is
-// searched must not make a front end report that there is no legal move.
-static Move FirstLegalMove() {
-  GenerateMoves();
-  for (int i = ply_first[0]; i < ply_end[0]; ++i)
-    if (IsLegalMove(move_list[i].move)) return move_list[i].move;
-  Move none;
-  none.id = 0;
-  return none;
-}
-
-// A book file is outside input: its move bytes may name any squares, flags
-// and pieces, and making such a move would write past the board. Only a move
-// that the position generates, and that is legal, is played from the book.
-static bool IsPlayableBookMove(Move book) {
-  if (book.id == 0) return false;
-  GenerateMoves();
-  for (int i = ply_first[0]; i < ply_end[0]; ++i)
-    if (move_list[i].move.id == book.id) return IsLegalMove(book);
-  return false;
 }
 
 // Mate scores are ply - MATE_SCORE for the side mated at that ply, within
@@ -200,7 +177,7 @@ static void DeepenTournament(int output_mode, int last_depth, Totals* totals) {
   }
 }
 
-void SearchBestMove(int output_mode) {
+void ResetSearchState() {
   std::memset(iteration_nodes, 0, sizeof iteration_nodes);
   std::memset(iteration_qnodes, 0, sizeof iteration_qnodes);
   std::memset(pv, 0, sizeof pv);
@@ -211,9 +188,15 @@ void SearchBestMove(int output_mode) {
   max_quiescent_depth = 0;
   search_aborted = 0;
   nodes_before_iteration = 0;
+}
+
+void SearchBestMove(int output_mode) {
+  ResetSearchState();
 
   if (setjmp(abort_point) != 0) {
     UnwindSearch();
+    // A budget so small that the clock runs out before the first root move
+    // is searched must not make a front end report that there is no move.
     if (pv[0][0].id == 0) pv[0][0] = FirstLegalMove();
     return;
   }
@@ -226,7 +209,9 @@ void SearchBestMove(int output_mode) {
     Move book = ChooseBookMove();
     reference = CurrentTimeMs();
     if (output_mode == OUTPUT_CONSOLE) std::printf("Book %4.2g\n", Seconds(start_time, reference));
-    if (IsPlayableBookMove(book)) {
+    // A book file is outside input: its move bytes may name any squares,
+    // flags and pieces, and making such a move would write past the board.
+    if (IsGeneratedLegalMove(book)) {
       pv_length[0] = 0;
       pv[0][0] = book;
       if (output_mode == OUTPUT_UCI) PrintUciBookMove(book);

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "board/defs.h"
+#include "platform/settings.h"
 
 constexpr int OUTPUT_CONSOLE = 1;
 constexpr int OUTPUT_XBOARD = 2;
@@ -15,11 +16,6 @@ constexpr int BOOK_MAX_HPLY = 20;
 extern int max_depth;
 extern int time_limit_ms;
 
-// Which search SearchBestMove runs, chosen at start-up: the classical
-// fail-hard alpha-beta, or the tournament search built to win games.
-constexpr int SEARCH_CLASSIC = 0;
-constexpr int SEARCH_TOURNAMENT = 1;
-extern int search_mode;
 // The tournament search's aim for one move under a clock, in milliseconds:
 // it starts no iteration it is unlikely to finish before then, and
 // time_limit_ms stays the limit it never passes. 0: no aim, search to the
@@ -49,3 +45,7 @@ void SearchBestMove(int output_mode);
 void PrintUciIteration(int depth, int seldepth, int score, long long node_count, uint32_t elapsed_ms);
 // The UCI note that the move comes from the opening book.
 void PrintUciBookMove(Move move);
+// Clears what one search leaves for the next: the principal variation, the
+// history scores, the node counts and the per-iteration figures. The table
+// and the clock are left alone.
+void ResetSearchState();

@@ -5,8 +5,8 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "eval/eval.h"
+#include "platform/clock.h"
 #include "platform/uciinput.h"
-#include "search/clock.h"
 #include "search/driver.h"
 #include "search/ttable.h"
 

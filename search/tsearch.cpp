@@ -110,7 +110,7 @@ static inline int VictimOf(Move move) {
 static bool IsDrawByRule() {
   if (fifty >= FIFTY_MOVE_LIMIT) return true;
   int lowest = hply - fifty;
-  if (lowest < history_floor) lowest = history_floor;
+  if (lowest < game_start_hply) lowest = game_start_hply;
   for (int i = hply - 4; i >= lowest; i -= 2)
     if (undo_stack[i].key == board_key) return true;
   return false;

@@ -7,7 +7,6 @@
 
 #include "board/board.h"
 
-int tt_size_mb = TT_DEFAULT_MB;
 int tt_entries;
 TTEntry* tt_base;
 int TTablePeeks;

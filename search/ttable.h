@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/settings.h"
+
 enum BoundKind : int { BOUND_EXACT = 0, BOUND_UPPER = 1, BOUND_LOWER = 2 };
 
 struct TTEntry {
@@ -16,9 +18,6 @@ struct TTEntry {
 static_assert(sizeof(TTEntry) == 24, "entries are sized at 24 bytes");
 
 constexpr int TT_NO_SCORE = -900000000;
-constexpr int TT_DEFAULT_MB = 4;
-
-extern int tt_size_mb;
 extern int tt_entries;
 extern TTEntry* tt_base;
 extern int TTablePeeks;

@@ -57,8 +57,8 @@ TEST(SquareAttacked, EdgeCases) {
   }
 }
 
-// The attack test walks outward from the target; it must agree with the
-// plain rule that walks from every piece of the attacking side.
+// The attack test reads the piece sets; it must agree with the plain rule
+// that walks from every piece of the attacking side.
 static int AttackedFromThePieces(int target, int by) {
   for (int s = 0; s < SQUARE_COUNT; ++s) {
     if (board[s].color != by) continue;
@@ -92,6 +92,7 @@ TEST(SquareAttacked, AgreesWithTheRuleFromThePiecesOnRandomBoards) {
       board[s].piece = static_cast<int8_t>(pieces[rng() % 6]);
       board[s].color = static_cast<int8_t>(rng() % 2);
     }
+    RebuildPieceSets();
     for (int target = 0; target < SQUARE_COUNT; ++target)
       for (int by = WHITE; by <= BLACK; ++by)
         ASSERT_EQ(SquareAttacked(target, by), AttackedFromThePieces(target, by))

@@ -2,21 +2,16 @@
 // output compared with a reviewed transcript, and the exit code.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "transcript.h"
 
 namespace {
 
 const char* kInitialFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\n";
-
-void Session(const char* name, const std::string& input, const Fixture& files = {},
-             int exit_code = 0) {
-  RunResult run = RunProgram(input, files, 60);
-  EXPECT_EQ(run.exit_code, exit_code) << name;
-  EXPECT_EQ(run.output.find("Assertion"), std::string::npos) << name;
-  ExpectGolden(name, run.output);
-}
 
 }  // namespace
 
@@ -103,4 +98,47 @@ TEST(ConsoleMoves, OtherGameEnds) {
           "g1f3\ng8f6\nf3g1\nf6g8\ng1f3\ng8f6\nf3g1\nf6g8\ng1f3\ng8f6\nf3g1\nf6g8\nd\nexit\n",
           {{"stale.fen", "7k/5Q2/6K1/8/8/8/8/8 w - - 0 1\n"},
            {"fifty.fen", "4k3/8/8/8/8/8/8/R3K3 w - - 99 70\n"}});
+}
+
+// A prompt that waits for an answer reaches a pipe before the answer is
+// typed: an interface shows it, and a script can wait for it.
+TEST(ConsolePrompts, ReachThePipeBeforeTheAnswer) {
+  struct Case {
+    const char* input;
+    const char* prompt;
+  };
+  const Case cases[] = {
+      {"", "Varnholt> "},
+      {"load\n", "FEN position file: "},
+      {"makebookpgn\n", "\nInput: "},
+      {"makebookpgn\nin.pgn\n", "\nOutput: "},
+      {"makebookpgn\nin.pgn\nout.vbk\n", "\nExtract to ply: "},
+  };
+  for (const Case& c : cases) {
+    std::string output = OutputWhileInputIsOpen(c.input, c.prompt);
+    ASSERT_GE(output.size(), std::strlen(c.prompt)) << c.prompt;
+    EXPECT_EQ(output.substr(output.size() - std::strlen(c.prompt)), c.prompt) << output;
+  }
+}
+
+// "nocastle" changes only the rights, and the undo record of the last move
+// still describes the board: "undo" takes the move back and restores the
+// rights and the key. After a placement the record no longer matches the
+// board, and "undo" stays refused.
+TEST(ConsoleCommands, UndoAfterNocastleRestoresTheRightsAndTheKey) {
+  RunResult run = RunProgram("zobrist\ne2e4\nnocastle\nzobrist\nundo\nzobrist\nd\n"
+                             "e2e4\nP@a3\nundo\nd\nexit\n");
+  EXPECT_EQ(run.exit_code, 0);
+  std::regex key_line(R"(Zobrist key: (\d+))");
+  std::vector<std::string> keys;
+  for (std::sregex_iterator i(run.output.begin(), run.output.end(), key_line), end; i != end; ++i)
+    keys.push_back((*i)[1]);
+  ASSERT_EQ(keys.size(), 3u) << run.output;
+  EXPECT_NE(keys[1], keys[0]);  // the rights are part of the key
+  EXPECT_EQ(keys[2], keys[0]);
+  const std::string initial_board = "\t2  P P P P P P P P \n\t1  R N B Q K B N R \n";
+  const std::string after_placement = "\t3  P . . . . . . . \n\t2  P P P P . P P P \n";
+  size_t undone = run.output.find(initial_board);
+  EXPECT_NE(undone, std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(after_placement, undone), std::string::npos) << run.output;
 }

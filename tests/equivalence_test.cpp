@@ -51,13 +51,6 @@ std::string Describe(const RefPosition& p) {
   return out.str();
 }
 
-bool SamePosition(const RefPosition& a, const RefPosition& b) {
-  for (int s = 0; s < SQUARE_COUNT; ++s)
-    if (a.board[s].piece != b.board[s].piece || a.board[s].color != b.board[s].color) return false;
-  return a.side == b.side && a.xside == b.xside && a.castle == b.castle && a.ep == b.ep &&
-         a.fifty == b.fifty && a.ply == b.ply && a.hply == b.hply && a.key == b.key;
-}
-
 bool SameList(const std::vector<ScoredMove>& expected, int first, int end) {
   if (end - first != static_cast<int>(expected.size())) return false;
   for (size_t i = 0; i < expected.size(); ++i) {
@@ -90,9 +83,9 @@ class Checker {
     for (int target = 0; target < SQUARE_COUNT; ++target)
       for (int by = WHITE; by <= BLACK; ++by) {
         int expected = RefSquareAttacked(p, target, by);
-        if (SquareAttackedFast(target, by) != expected || SquareAttacked(target, by) != expected)
+        if (SquareAttacked(target, by) != expected)
           return Fail("attack on " + std::to_string(target) + " by " + std::to_string(by), here);
-        tally_->attacks += 2;
+        ++tally_->attacks;
       }
     if (!CheckEvaluation(p, here)) return false;
     ply = 0;
@@ -139,14 +132,14 @@ class Checker {
     uint64_t running = 0;
     int made = RefMakeMove(expected, m, &running);
     ++tally_->makes;
-    if (MoveIsLegal(m) != made) return Fail("legality without making", here);
-    if (!SamePosition(CopyEnginePosition(), before) || !PieceSetsMatchBoard())
+    if (IsLegalWithoutMaking(m) != made) return Fail("legality without making", here);
+    if (!MatchesSnapshot(before) || !PieceSetsMatchBoard())
       return Fail("position after the legality test", here);
     if (MakeMove(m) != made) return Fail("make result", here);
     if (made) {
       ++tally_->made;
       if (running != expected.key) return Fail("the reference's own key", here);
-      if (!SamePosition(CopyEnginePosition(), expected)) return Fail("position after make", here);
+      if (!MatchesSnapshot(expected)) return Fail("position after make", here);
       const UndoEntry& u = undo_stack[hply - 1];
       const RefUndo& r = expected.last;
       if (u.move.id != r.move.id || u.captured != r.captured || u.castle != r.castle ||
@@ -155,7 +148,7 @@ class Checker {
       if (!PieceSetsMatchBoard()) return Fail("piece sets after make", here);
       TakeBack();
     }
-    if (!SamePosition(CopyEnginePosition(), before)) return Fail("position after take back", here);
+    if (!MatchesSnapshot(before)) return Fail("position after take back", here);
     if (!PieceSetsMatchBoard()) return Fail("piece sets after take back", here);
     return true;
   }

@@ -20,13 +20,6 @@ namespace {
 
 const char* kIni = "varnholt_5_00.ini";
 
-void Session(const char* name, const std::string& input, const Fixture& files = {},
-             int exit_code = 0) {
-  RunResult run = RunProgram(input, files, 60);
-  EXPECT_EQ(run.exit_code, exit_code) << name;
-  EXPECT_EQ(run.output.find("Assertion"), std::string::npos) << name;
-  ExpectGolden(name, run.output);
-}
 
 std::string BookRecord(uint64_t key, uint32_t move) {
   std::string out;
@@ -57,17 +50,27 @@ TEST(HostileInput, IniWordsLongerThanTheirBuffers) {
                       "#OPENING_BOOK_FILENAME " + std::string(50, 'b') + ".vbk\n"}});
 }
 
-// Sizes that give no table entries, or more than an int counts, end the
-// start-up with a message and exit code 1; the end-of-program lines still
-// appear.
+// A size of no megabytes is a typo: the engine says so in one line and
+// starts with the default table. Sizes with more entries than an int counts
+// end the start-up with a message and exit code 1; the end-of-program lines
+// still appear.
 TEST(HostileInput, TableSizesThatCannotBeUsed) {
+  struct Case {
+    const char* value;
+    bool starts;
+  };
+  const Case cases[] = {{"0", true},         {"-5", true},
+                        {"abc", true},       {"99999999", false},
+                        {"99999999999999999999", false}};
   std::string all;
-  for (const char* value : {"0", "-5", "abc", "99999999", "99999999999999999999"}) {
-    RunResult run = RunProgram("exit\n",
-                               {{kIni, std::string("#TRANSPOSITION_TABLE_MEMORY_MB ") + value + "\n"}});
-    EXPECT_EQ(run.exit_code, 1) << value;
-    EXPECT_EQ(run.output.find("Varnholt> "), std::string::npos) << value;
-    all += "=== " + std::string(value) + "\n" + run.output.substr(run.output.find("varnholt_5_00"));
+  for (const Case& c : cases) {
+    RunResult run = RunProgram("zobrist\nexit\n",
+                               {{kIni, std::string("#TRANSPOSITION_TABLE_MEMORY_MB ") + c.value + "\n"}});
+    EXPECT_EQ(run.exit_code, c.starts ? 0 : 1) << c.value;
+    EXPECT_EQ(run.output.find("Varnholt> ") != std::string::npos, c.starts) << c.value;
+    if (c.starts)
+      EXPECT_NE(run.output.find("Table memory footprint: 4 MB"), std::string::npos) << c.value;
+    all += "=== " + std::string(c.value) + "\n" + run.output.substr(run.output.find("varnholt_5_00"));
   }
   ExpectGolden("hostile_table_sizes", all);
 }

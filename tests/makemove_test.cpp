@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -379,3 +381,47 @@ TEST(MakeMove, RandomSetUpsStayConsistent) {
     }
   }
 }
+
+#ifdef VARNHOLT_CHECKS
+// The sanitizer and fuzz builds check the position wherever it changes: a
+// piece set out of step with the board, or a key that is not the
+// position's, ends the program at the next make, take back or set-up, with
+// the check's line on standard output (sent to the death test's stderr).
+TEST(ConsistencyCheckDeathTest, ABrokenPositionStopsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    std::function<void()> act;
+    const char* message;
+    const char* why;
+  };
+  const Case cases[] = {
+      {[] {
+         color_set[WHITE] |= SquareBit(Sq("e4"));
+         Play("d2d4");
+       },
+       "Assertion failed: PieceSetsMatchBoard\\(\\), module board", "make with a phantom square"},
+      {[] {
+         Play("d2d4");
+         undo_stack[0].key ^= 1;
+         TakeBack();
+       },
+       "Assertion failed: PositionIsConsistent\\(\\), module board", "take back to a wrong key"},
+      {[] {
+         board[Sq("e4")] = BoardSquare{QUEEN, WHITE};
+         PositionSetUp();
+       },
+       "Assertion failed: PositionIsConsistent\\(\\), module board",
+       "a set-up that wrote the board without the sets"},
+  };
+  for (const Case& c : cases) {
+    InitEngineForTests();
+    EXPECT_DEATH(
+        {
+          dup2(STDERR_FILENO, STDOUT_FILENO);
+          c.act();
+        },
+        c.message)
+        << c.why;
+  }
+}
+#endif

@@ -162,6 +162,21 @@ TEST(Fen, ReadsAllFields) {
   EXPECT_EQ(castle, CASTLE_WHITE_KING | CASTLE_BLACK_QUEEN);
 }
 
+// A FEN text sets up what the same text in a file does.
+TEST(Fen, TextAndFileGiveTheSamePosition) {
+  InitEngineForTests();
+  for (const char* fen : {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+                          "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 7 12",
+                          "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -", "xk6/8/8/9/8/8/8/4K3 q"}) {
+    LoadFenText(fen);
+    Snapshot from_file = TakeSnapshot();
+    NewGame(1);
+    SetUpFEN(fen, 1);
+    EXPECT_TRUE(from_file == TakeSnapshot()) << fen;
+    EXPECT_EQ(game_start_hply, hply) << fen;
+  }
+}
+
 TEST(Fen, MissingFileLeavesAnEmptyBoard) {
   InitEngineForTests();
   StoreTable(board_key, 0, BOUND_EXACT, 33);
@@ -240,6 +255,9 @@ TEST(Fen, HostileTexts) {
       {"4k3/8/8/8/8/8/8/4K3 b " + long_word + " - 3 7", BLACK, 0, NO_EP, 0, 0,
        "castling word longer than its buffer"},
       {"xk6/8/8/8/8/8/8/4K3 w - - 0 1", WHITE, 0, NO_EP, 0, 0, "a letter that names no piece"},
+      {"4k3/8/8/8/8/8/8/4K3 x - - 0 1", BLACK, 0, NO_EP, 0, 0, "a side word neither w nor b"},
+      {"4k3/8/8/8/8/8/8/4K3 W - - 0 1", BLACK, 0, NO_EP, 0, 0, "only a lower-case w is white"},
+      {"4k3/8/8/8/8/8/8/4K3 white - - 0 1", WHITE, 0, NO_EP, 0, 0, "a word that begins with w"},
   };
   for (const Case& c : cases) {
     LoadFenText(c.fen);

@@ -11,32 +11,10 @@
 #include "board/board.h"
 #include "board/makemove.h"
 #include "board/notation.h"
+#include "position_snapshot.h"
 
 // Everything a made and taken-back move must restore, bit for bit.
-struct Snapshot {
-  BoardSquare squares[SQUARE_COUNT];
-  int side, xside, castle, ep, fifty, hply;
-  uint64_t key;
-
-  bool operator==(const Snapshot& o) const {
-    return std::memcmp(squares, o.squares, sizeof squares) == 0 && side == o.side &&
-           xside == o.xside && castle == o.castle && ep == o.ep && fifty == o.fifty &&
-           hply == o.hply && key == o.key;
-  }
-};
-
-inline Snapshot TakeSnapshot() {
-  Snapshot s;
-  std::memcpy(s.squares, board, sizeof s.squares);
-  s.side = side;
-  s.xside = xside;
-  s.castle = castle;
-  s.ep = ep;
-  s.fifty = fifty;
-  s.hply = hply;
-  s.key = board_key;
-  return s;
-}
+using Snapshot = PositionSnapshot;
 
 inline int Sq(const char* text) { return (text[0] - 'a') + 8 * (text[1] - '1'); }
 

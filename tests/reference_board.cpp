@@ -7,15 +7,7 @@
 
 RefPosition CopyEnginePosition() {
   RefPosition p{};
-  for (int s = 0; s < SQUARE_COUNT; ++s) p.board[s] = board[s];
-  p.side = side;
-  p.xside = xside;
-  p.castle = castle;
-  p.ep = ep;
-  p.fifty = fifty;
-  p.ply = ply;
-  p.hply = hply;
-  p.key = board_key;
+  static_cast<PositionSnapshot&>(p) = TakeSnapshot();
   return p;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/defs.h"
+#include "position_snapshot.h"
 
 struct RefUndo {
   Move move;
@@ -15,10 +16,8 @@ struct RefUndo {
   uint64_t key;
 };
 
-struct RefPosition {
-  BoardSquare board[SQUARE_COUNT];
-  int side, xside, castle, ep, fifty, ply, hply;
-  uint64_t key;
+// A copy of the position, with the record of the last make.
+struct RefPosition : PositionSnapshot {
   RefUndo last;  // the record the last make wrote
 };
 

@@ -4,36 +4,53 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "transcript.h"
 
 struct Signature {
-  const char* name;
-  const char* setup;  // console input before "on"
-  const char* fen_file;
-  int ab_nodes;
-  int q_nodes;
-  int score;
-  const char* line;
+  std::string name;
+  std::string setup;     // console input before "on"
+  std::string fen_file;  // empty when the set-up loads none
+  int ab_nodes = 0;
+  int q_nodes = 0;
+  int score = 0;
+  std::string line;
 };
 
-static const Signature signatures[] = {
-    {"bench", "bench\n", nullptr, 1380564, 4237602, 115, "g2e4 d6c7 e4g6 h7g6 c2a4 c8d7"},
-    {"initial", "", nullptr, 86395, 47948, 0, "g2g3 g7g6 f1g2 f8g7 g1f3 b8c6"},
-    {"kiwipete", "load\nkiwipete.fen\n", "kiwipete.fen", 324024, 512476, 14,
-     "e2a6 b4c3 d2c3 e6d5 g2g3 d5e4"},
-    {"rook_endgame", "load\nrook_endgame.fen\n", "rook_endgame.fen", 24713, 17098, -38,
-     "b4f4 h4g3 f4f7 h5c5 f7f3 g3g2"},
-    {"two_knights", "load\ntwo_knights.fen\n", "two_knights.fen", 600992, 907603, -3,
-     "g2g3 g7g6 c4b5 f8g7 b5c6 d7c6"},
-};
+// The table is shared with `make bench`, which checks its totals. A set-up
+// is "bench", "new" (the initial position) or a FEN file in tests/data.
+static std::vector<Signature> ReadSignatures() {
+  std::vector<Signature> table;
+  std::istringstream in(ReadFile(TestDataPath("search_signature.txt")));
+  std::string row;
+  while (std::getline(in, row)) {
+    if (row.empty() || row[0] == '#') continue;
+    std::istringstream fields(row);
+    Signature s;
+    std::string setup;
+    fields >> s.name >> setup >> s.ab_nodes >> s.q_nodes >> s.score;
+    std::getline(fields >> std::ws, s.line);
+    if (setup == "bench") {
+      s.setup = "bench\n";
+    } else if (setup != "new") {
+      s.fen_file = setup;
+      s.setup = "load\n" + setup + "\n";
+    }
+    table.push_back(s);
+  }
+  return table;
+}
 
 TEST(SearchSignature, DepthSixSearches) {
+  const std::vector<Signature> signatures = ReadSignatures();
+  ASSERT_EQ(signatures.size(), 5u);
   for (const Signature& s : signatures) {
     Fixture files;
-    if (s.fen_file) files.push_back({s.fen_file, ReadFile(TestDataPath(s.fen_file))});
-    RunResult run = RunProgram(std::string(s.setup) + "on\noff\nexit\n", files, 600);
+    if (!s.fen_file.empty()) files.push_back({s.fen_file, ReadFile(TestDataPath(s.fen_file))});
+    RunResult run = RunProgram(s.setup + "on\noff\nexit\n", files, 600);
     ASSERT_EQ(run.exit_code, 0) << s.name;
 
     std::smatch m;
@@ -48,7 +65,7 @@ TEST(SearchSignature, DepthSixSearches) {
     EXPECT_EQ(std::stoi(m[1]), s.score) << s.name;
     EXPECT_EQ(m[2].str(), s.line) << s.name;
 
-    std::string first_move = std::string(s.line).substr(0, 4);
+    std::string first_move = s.line.substr(0, 4);
     EXPECT_NE(run.output.find("Computer's move: " + first_move + "\n"), std::string::npos) << s.name;
   }
 }

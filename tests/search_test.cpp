@@ -11,7 +11,7 @@
 #include "board/notation.h"
 #include "engine_setup.h"
 #include "eval/eval.h"
-#include "search/clock.h"
+#include "platform/clock.h"
 #include "search/driver.h"
 #include "search/search.h"
 #include "search/ttable.h"
@@ -26,10 +26,7 @@ static void UnlimitedClock() {
 // Runs one iteration the way the driver does, on a cleared search state.
 static int SearchAt(int depth) {
   UnlimitedClock();
-  std::memset(pv, 0, sizeof pv);
-  std::memset(history_table, 0, sizeof history_table);
-  ply = 0;
-  nodes = qnodes = 0;
+  ResetSearchState();
   follow_pv = 1;
   return AlphaBeta(depth, -INFINITE_SCORE, INFINITE_SCORE);
 }
@@ -76,22 +73,34 @@ TEST(AlphaBeta, StalemateAndMissingKingScoreZero) {
   EXPECT_EQ(SearchAt(3), 0);
 }
 
+// Below the root a position seen once before is already a draw: the side
+// that could avoid it would not repeat it, the other may repeat it again.
 TEST(AlphaBeta, RepetitionBelowTheRootIsADraw) {
-  InitEngineForTests();
-  UnlimitedClock();
-  const char* moves[] = {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1"};
-  for (const char* m : moves) Play(m);
-  ASSERT_GT(fifty, 3);
-  // At the root the repeated position is searched as usual...
-  nodes = 0;
-  EXPECT_NE(SearchAt(1), 0);
-  EXPECT_GT(nodes, 1);
-  // ...one ply down, Nf6-g8 repeats the initial position: 0 at once.
-  ASSERT_EQ(MakeMove(MatchMoveText("f6g8")), 1);
-  ply = 1;
-  nodes = 0;
-  EXPECT_EQ(AlphaBeta(3, -INFINITE_SCORE, INFINITE_SCORE), 0);
-  EXPECT_EQ(nodes, 1);
+  struct Case {
+    int cycles;  // knight tours out and back before the last three moves
+    const char* why;
+  };
+  const Case cases[] = {{0, "initial position seen once before"},
+                        {1, "initial position seen twice before"}};
+  for (const Case& c : cases) {
+    InitEngineForTests();
+    UnlimitedClock();
+    for (int i = 0; i < c.cycles; ++i)
+      for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8"}) Play(m);
+    for (const char* m : {"g1f3", "g8f6", "f3g1"}) Play(m);
+    ASSERT_GE(fifty, 3) << c.why;
+    // At the root the position is searched as usual...
+    nodes = 0;
+    EXPECT_NE(SearchAt(1), 0) << c.why;
+    EXPECT_GT(nodes, 1) << c.why;
+    // ...one ply down, Nf6-g8 repeats the initial position: 0 at once.
+    ASSERT_EQ(MakeMove(MatchMoveText("f6g8")), 1) << c.why;
+    EXPECT_EQ(RepetitionCount(), c.cycles + 1) << c.why;
+    ply = 1;
+    nodes = 0;
+    EXPECT_EQ(AlphaBeta(3, -INFINITE_SCORE, INFINITE_SCORE), 0) << c.why;
+    EXPECT_EQ(nodes, 1) << c.why;
+  }
 }
 
 TEST(AlphaBeta, FiftyMoveNodeScoresZeroUnlessItFailsHigh) {
@@ -149,8 +158,7 @@ TEST(AlphaBeta, PreviousLineIsSearchedFirst) {
   InitEngineForTests();
   UnlimitedClock();
   LoadBenchPosition();
-  std::memset(pv, 0, sizeof pv);
-  std::memset(history_table, 0, sizeof history_table);
+  ResetSearchState();
   Move quiet = MatchMoveText("a2a3");  // a quiet move scored 0, behind every capture
   pv[0][0] = quiet;
   ply = 0;
@@ -188,6 +196,46 @@ TEST(HorizonNode, StandPatAtBetaStoresBeta) {
   EXPECT_EQ(ProbeTable(board_key, hply, -30, 40), 40);
   // ...but not one whose beta lies above it.
   EXPECT_EQ(ProbeTable(board_key, hply, -30, 5000), TT_NO_SCORE);
+}
+
+// What the horizon node stores, read from the table itself: a fail-high is a
+// lower bound at beta, a raised alpha the exact value, an unraised alpha an
+// upper bound at alpha.
+TEST(HorizonNode, StoresTheBoundKindOfItsResult) {
+  struct Case {
+    const char* fen;
+    int alpha, beta;
+    int kind, score;  // score: the bound a non-exact result is held at
+    const char* why;
+  };
+  const char* queen_up = "4k3/8/8/8/8/8/8/3QK3 w - - 0 1";
+  // White to move can take the rook: a capture lifts the score above the
+  // stand-pat value.
+  const char* rook_hangs = "4k3/8/8/3r4/8/8/8/3QK3 w - - 0 1";
+  const Case cases[] = {
+      {queen_up, -50, 50, BOUND_LOWER, 50, "stand pat at or above beta"},
+      {queen_up, 5000, 6000, BOUND_UPPER, 5000, "nothing reaches alpha"},
+      {rook_hangs, -5000, 5000, BOUND_EXACT, 0, "a capture raises alpha inside the window"},
+      {rook_hangs, -5000, 1, BOUND_LOWER, 1, "the capture fails high"},
+  };
+  for (const Case& c : cases) {
+    InitEngineForTests();
+    UnlimitedClock();
+    LoadFenText(c.fen);
+    ply = 0;
+    int result = AlphaBeta(0, c.alpha, c.beta);
+    const TTEntry& e = tt_base[SlotIndex(board_key)];
+    ASSERT_EQ(e.key, board_key) << c.why;
+    EXPECT_EQ(e.hply, hply) << c.why;
+    EXPECT_EQ(e.kind, c.kind) << c.why;
+    EXPECT_EQ(e.score, result) << c.why;
+    if (c.kind == BOUND_EXACT) {
+      EXPECT_GT(result, c.alpha) << c.why;
+      EXPECT_LT(result, c.beta) << c.why;
+    } else {
+      EXPECT_EQ(result, c.score) << c.why;
+    }
+  }
 }
 
 // The position and every counter of the game come back exactly, after a

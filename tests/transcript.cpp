@@ -96,6 +96,53 @@ static RunResult Run(const std::string& input, const Fixture& files, int seconds
   return result;
 }
 
+static bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string OutputWhileInputIsOpen(const std::string& input, const std::string& awaited,
+                                   int seconds) {
+  fs::path dir = FreshFolder();
+  fs::path out_path = dir / ".stdout";
+  int to_program[2];
+  if (pipe(to_program) != 0) return "";
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    dup2(to_program[0], STDIN_FILENO);
+    close(to_program[0]);
+    close(to_program[1]);
+    if (freopen(out_path.c_str(), "wb", stdout) == nullptr) _exit(127);
+    execl(VARNHOLT_BINARY, "varnholt", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(to_program[0]);
+  signal(SIGPIPE, SIG_IGN);  // a program that ended early must not end the test
+  if (write(to_program[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
+    // The program is gone or the pipe is full; what it wrote is the answer.
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  std::string output;
+  while (std::chrono::steady_clock::now() < deadline) {
+    output = ReadFile(out_path.string());
+    if (EndsWith(output, awaited)) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  close(to_program[1]);
+  int status = 0;
+  auto end_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (waitpid(pid, &status, WNOHANG) != pid) {
+    if (std::chrono::steady_clock::now() > end_deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  fs::remove_all(dir);
+  return output;
+}
+
 RunResult RunProgram(const std::string& input, const Fixture& files, int seconds) {
   return Run(input, files, seconds, 0);
 }
@@ -133,6 +180,14 @@ std::string MaskVolatile(const std::string& text) {
   std::string out = text;
   for (const auto& rule : rules) out = std::regex_replace(out, rule.pattern, rule.replacement);
   return out;
+}
+
+void Session(const char* name, const std::string& input, const Fixture& files,
+             int exit_code) {
+  RunResult run = RunProgram(input, files, 60);
+  EXPECT_EQ(run.exit_code, exit_code) << name;
+  EXPECT_EQ(run.output.find("Assertion"), std::string::npos) << name;
+  ExpectGolden(name, run.output);
 }
 
 void ExpectGolden(const std::string& name, const std::string& output) {

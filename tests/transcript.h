@@ -25,6 +25,13 @@ RunResult RunProgram(const std::string& input, const Fixture& files = {}, int se
 RunResult RunProgramWithMemoryLimit(const std::string& input, const Fixture& files,
                                     long address_space_bytes, int seconds = 120);
 
+// Runs the program with `input` on a standard input that stays open, as an
+// interface keeps its pipe open while it waits for the program. Returns the
+// output as soon as it ends with `awaited`, or what came within `seconds`;
+// then closes the input, which ends the program.
+std::string OutputWhileInputIsOpen(const std::string& input, const std::string& awaited,
+                                   int seconds = 20);
+
 // Replaces what depends on the clock or on the random generator with fixed
 // marks: search and perft times, speeds, the book's random pick.
 std::string MaskVolatile(const std::string& text);
@@ -34,6 +41,12 @@ std::string MaskUci(const std::string& text);
 // Compares masked output with tests/golden/<name>.out. With the environment
 // variable UPDATE_GOLDEN=1 the file is written instead (review the diff).
 void ExpectGolden(const std::string& name, const std::string& output);
+
+// Runs a whole console session (a minute at most) and holds it against the
+// golden transcript `name`: the exit code, no failed consistency check, and
+// the complete output.
+void Session(const char* name, const std::string& input, const Fixture& files = {},
+             int exit_code = 0);
 
 std::string ReadFile(const std::string& path);
 std::string TestDataPath(const std::string& name);

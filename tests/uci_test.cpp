@@ -63,7 +63,7 @@ long long Field(const std::string& info, const std::string& name) {
 // The program under pipes, for sessions whose lines must arrive at chosen
 // moments. Lines are read with a deadline, so a missing reply fails the
 // test instead of hanging it.
-struct Session {
+struct PipeSession {
   pid_t pid = -1;
   int to_program = -1;
   int from_program = -1;
@@ -72,8 +72,8 @@ struct Session {
   fs::path folder;
 };
 
-Session Start() {
-  Session s;
+PipeSession Start() {
+  PipeSession s;
   s.folder = fs::temp_directory_path() / ("varnholt-uci-" + std::to_string(getpid()));
   fs::create_directories(s.folder);
   int in[2];
@@ -98,14 +98,14 @@ Session Start() {
   return s;
 }
 
-void Send(Session& s, const std::string& text) {
+void Send(PipeSession& s, const std::string& text) {
   ssize_t written = write(s.to_program, text.data(), text.size());
   ASSERT_EQ(written, static_cast<ssize_t>(text.size()));
 }
 
 // The next line that starts with `prefix` (lines before it are kept in
 // `seen`), or "" when none came within `timeout_ms`.
-std::string WaitFor(Session& s, const std::string& prefix, int timeout_ms) {
+std::string WaitFor(PipeSession& s, const std::string& prefix, int timeout_ms) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     size_t end;
@@ -128,7 +128,7 @@ std::string WaitFor(Session& s, const std::string& prefix, int timeout_ms) {
 
 // Closes the program's input and returns its exit code (-1 if it had to be
 // killed).
-int Finish(Session& s, int timeout_ms = 10000) {
+int Finish(PipeSession& s, int timeout_ms = 10000) {
   if (s.to_program >= 0) close(s.to_program);
   s.to_program = -1;
   auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -148,8 +148,8 @@ int Finish(Session& s, int timeout_ms = 10000) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-Session StartUci() {
-  Session s = Start();
+PipeSession StartUci() {
+  PipeSession s = Start();
   Send(s, "uci\n");
   EXPECT_NE(WaitFor(s, "uciok", 10000), "");
   return s;
@@ -297,7 +297,7 @@ TEST(Uci, TimedSearchesAnswerWithinTheirBudget) {
       {"go depth 40 movetime 200", 150, 1500},                // the first limit reached ends it
       {"go ponder movetime 200", 150, 1500},                  // pondering is a normal search
   };
-  Session s = StartUci();
+  PipeSession s = StartUci();
   for (const Case& c : cases) {
     Send(s, "position startpos moves e2e4 e7e5\n");
     auto start = Clock::now();
@@ -314,7 +314,7 @@ TEST(Uci, TimedSearchesAnswerWithinTheirBudget) {
 }
 
 TEST(Uci, InfiniteSearchAnswersOnlyAfterStop) {
-  Session s = StartUci();
+  PipeSession s = StartUci();
   Send(s, "position startpos\ngo infinite\n");
   EXPECT_EQ(WaitFor(s, "bestmove", 1000), "");  // still thinking after a second
   auto sent = Clock::now();
@@ -335,7 +335,7 @@ TEST(Uci, InfiniteSearchAnswersOnlyAfterStop) {
 }
 
 TEST(Uci, IsreadyIsAnsweredWhileTheSearchRuns) {
-  Session s = StartUci();
+  PipeSession s = StartUci();
   Send(s, "position startpos\ngo infinite\n");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   Send(s, "isready\n");
@@ -356,7 +356,7 @@ TEST(Uci, IsreadyIsAnsweredWhileTheSearchRuns) {
 }
 
 TEST(Uci, QuitDuringASearchEndsTheProgram) {
-  Session s = StartUci();
+  PipeSession s = StartUci();
   Send(s, "position startpos\ngo infinite\n");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   auto sent = Clock::now();
@@ -367,7 +367,7 @@ TEST(Uci, QuitDuringASearchEndsTheProgram) {
 }
 
 TEST(Uci, EndOfInputDuringAnInfiniteSearchEndsTheProgram) {
-  Session s = StartUci();
+  PipeSession s = StartUci();
   Send(s, "position startpos\ngo infinite\n");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(Finish(s, 2000), 0);
@@ -428,7 +428,7 @@ TEST(Uci, BookFileOptionReadsAnotherBook) {
 TEST(Uci, StopDelayDistribution) {
   const char* tries_text = std::getenv("VARNHOLT_STOP_TRIES");
   int tries = tries_text != nullptr ? std::atoi(tries_text) : 100;
-  Session s = StartUci();
+  PipeSession s = StartUci();
   std::vector<double> delays;
   for (int i = 0; i < tries; ++i) {
     Send(s, i % 2 == 0 ? "position startpos\ngo infinite\n"

@@ -82,6 +82,14 @@ TEST(Xboard, UndoAndRemoveTakeBackMoves) {
   ExpectGolden("xboard_undo_remove", run.output);
 }
 
+// "remove" with exactly two half-moves made takes both back: white is to
+// move in the initial position again, so e2e4 is legal once more.
+TEST(Xboard, RemoveAtTwoHalfMovesReturnsToTheStart) {
+  RunResult run = RunXboard("new\nforce\ne2e4\ne7e5\nremove\ne2e4\ne7e5\nquit\n");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output.find("Error"), std::string::npos) << run.output;
+}
+
 TEST(Xboard, IllegalAndUnknownInputIsReportedAndChangesNothing) {
   RunResult run = RunXboard(
       "new\nsd 2\nforce\n"

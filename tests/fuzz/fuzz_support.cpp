@@ -15,6 +15,7 @@
 #include "book/book.h"
 #include "frontend/console.h"
 #include "frontend/ucioptions.h"
+#include "position_snapshot.h"
 #include "search/driver.h"
 #include "search/search.h"
 #include "search/ttable.h"
@@ -108,35 +109,8 @@ void CheckPosition() {
   FUZZ_CHECK(ep >= 0 && ep <= NO_EP);
   FUZZ_CHECK(fifty >= 0);
   FUZZ_CHECK(hply >= 0 && hply <= UNDO_STACK_SIZE);
-  FUZZ_CHECK(history_floor >= 0 && history_floor <= hply);
+  FUZZ_CHECK(game_start_hply >= 0 && game_start_hply <= hply);
   FUZZ_CHECK(board_key == ComputeKey());
-}
-
-struct Snapshot {
-  BoardSquare squares[SQUARE_COUNT];
-  int side, xside, castle, ep, fifty, ply, hply;
-  uint64_t key;
-};
-
-static Snapshot Take() {
-  Snapshot s;
-  std::memcpy(s.squares, board, sizeof s.squares);
-  s.side = side;
-  s.xside = xside;
-  s.castle = castle;
-  s.ep = ep;
-  s.fifty = fifty;
-  s.ply = ply;
-  s.hply = hply;
-  s.key = board_key;
-  return s;
-}
-
-static bool Same(const Snapshot& a) {
-  Snapshot b = Take();
-  return std::memcmp(a.squares, b.squares, sizeof a.squares) == 0 && a.side == b.side &&
-         a.xside == b.xside && a.castle == b.castle && a.ep == b.ep && a.fifty == b.fifty &&
-         a.ply == b.ply && a.hply == b.hply && a.key == b.key;
 }
 
 void ExerciseMoves(int depth, int* budget) {
@@ -148,17 +122,17 @@ void ExerciseMoves(int depth, int* budget) {
     Move move = move_list[i].move;
     FUZZ_CHECK(move.from >= 0 && move.from < SQUARE_COUNT);
     FUZZ_CHECK(move.to >= 0 && move.to < SQUARE_COUNT);
-    Snapshot before = Take();
+    PositionSnapshot before = TakeSnapshot();
     --*budget;
     if (!MakeMove(move)) {
-      FUZZ_CHECK(Same(before));
+      FUZZ_CHECK(MatchesSnapshot(before));
       continue;
     }
     FUZZ_CHECK(!InCheck(xside));
     CheckPosition();
     ExerciseMoves(depth - 1, budget);
     TakeBack();
-    FUZZ_CHECK(Same(before));
+    FUZZ_CHECK(MatchesSnapshot(before));
   }
 }
 
@@ -188,9 +162,9 @@ void RunSearch(int output_mode) {
   for (int m : {SEARCH_CLASSIC, SEARCH_TOURNAMENT}) {
     search_mode = m;
     ply = 0;
-    Snapshot before = Take();
+    PositionSnapshot before = TakeSnapshot();
     SearchBestMove(output_mode);
-    FUZZ_CHECK(Same(before));
+    FUZZ_CHECK(MatchesSnapshot(before));
     Move best = pv[0][0];
     if (best.id == 0)
       FUZZ_CHECK(!HasLegalMove());

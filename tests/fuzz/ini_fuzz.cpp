@@ -18,5 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(std::strcmp(book_filename, DEFAULT_BOOK_FILENAME) == 0);
   if (text.find("TRANSPOSITION_TABLE_MEMORY_MB") == std::string_view::npos)
     FUZZ_CHECK(tt_size_mb == TT_DEFAULT_MB);
+  // A value of no megabytes falls back to the default: a table always has one.
+  FUZZ_CHECK(tt_size_mb >= 1);
   return 0;
 }

@@ -1,4 +1,4 @@
-#include "search/clock.h"
+#include "platform/clock.h"
 
 #include <sys/time.h>
 

@@ -1,0 +1,6 @@
+#include "platform/settings.h"
+
+int tt_size_mb = TT_DEFAULT_MB;
+const char DEFAULT_BOOK_FILENAME[] = "iccf10k.vbk";
+char book_filename[BOOK_FILENAME_SIZE];
+int search_mode = SEARCH_CLASSIC;

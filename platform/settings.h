@@ -1,0 +1,19 @@
+// The values the INI file sets at start-up, kept in the bottom layer so that
+// the modules they size read them without reaching up into the front end,
+// which writes them.
+#pragma once
+
+constexpr int TT_DEFAULT_MB = 4;
+// Megabytes of the transposition table.
+extern int tt_size_mb;
+
+constexpr int BOOK_FILENAME_SIZE = 40;
+extern const char DEFAULT_BOOK_FILENAME[];
+// The opening book the engine loads at start-up.
+extern char book_filename[BOOK_FILENAME_SIZE];
+
+// Which search SearchBestMove runs: the classical fail-hard alpha-beta, or
+// the tournament search built to win games.
+constexpr int SEARCH_CLASSIC = 0;
+constexpr int SEARCH_TOURNAMENT = 1;
+extern int search_mode;
