@@ -76,18 +76,26 @@ if [ -x /usr/games/stockfish ]; then
     "$sf_best" "$(ratio "$perft6" "$sf_best")"
 fi
 
-echo "== search signature (depth 6, console; CPU seconds of the run, best of $repeat)"
-# The rows and their node totals come from the signature test's table.
-mapfile -t signatures < <(grep -v '^#' "$data/search_signature.txt" | grep -v '^ *$')
-for sig in "${signatures[@]}"; do
-  read -r name setup ab q _ <<<"$sig"
-  case $setup in
-    bench) input='bench\n' ;;
-    new) input='' ;;
-    *) input="load\n$setup\n" ;;
-  esac
-  row "search $name depth 6" "${input}on\noff\nexit\n" "$search_nodes" $((ab + q))
-done
+echo "== search signatures (depth 6, console; CPU seconds of the run, best of $repeat)"
+# The rows and their node totals come from the signature test's tables, one
+# per search; the tournament search's rows run with an INI file choosing it.
+signature_rows() {  # table file, label
+  local signatures sig name setup ab q input
+  mapfile -t signatures < <(grep -v '^#' "$data/$1" | grep -v '^ *$')
+  for sig in "${signatures[@]}"; do
+    read -r name setup ab q _ <<<"$sig"
+    case $setup in
+      bench) input='bench\n' ;;
+      new) input='' ;;
+      *) input="load\n$setup\n" ;;
+    esac
+    row "$2 $name depth 6" "${input}on\noff\nexit\n" "$search_nodes" $((ab + q))
+  done
+}
+signature_rows search_signature.txt search
+printf '#SEARCH_MODE tournament\n' >varnholt_5_00.ini
+signature_rows tournament_signature.txt tournament
+rm varnholt_5_00.ini
 all='bench\non\noff\nnew\non\noff\nload\nkiwipete.fen\non\noff\nload\nrook_endgame.fen\non\noff\nload\ntwo_knights.fen\non\noff\nexit\n'
 row "all five in one run" "$all" "$search_nodes | awk '{n += \$1} END {print n}'" ""
 

@@ -1,6 +1,7 @@
-// The search signature: fixed depth-6 searches whose node counts, scores and
-// lines identify this engine's search exactly. A change that moves any of
-// these figures changes the search; it must be intended and explained.
+// The search signatures: fixed depth-6 searches whose node counts, scores and
+// lines identify each of the engine's two searches exactly. A change that
+// moves any of these figures changes that search; it must be intended and
+// explained.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -22,9 +23,9 @@ struct Signature {
 
 // The table is shared with `make bench`, which checks its totals. A set-up
 // is "bench", "new" (the initial position) or a FEN file in tests/data.
-static std::vector<Signature> ReadSignatures() {
+static std::vector<Signature> ReadSignatures(const char* table_file) {
   std::vector<Signature> table;
-  std::istringstream in(ReadFile(TestDataPath("search_signature.txt")));
+  std::istringstream in(ReadFile(TestDataPath(table_file)));
   std::string row;
   while (std::getline(in, row)) {
     if (row.empty() || row[0] == '#') continue;
@@ -44,11 +45,14 @@ static std::vector<Signature> ReadSignatures() {
   return table;
 }
 
-TEST(SearchSignature, DepthSixSearches) {
-  const std::vector<Signature> signatures = ReadSignatures();
+// Runs every search of `table_file` at the console, with `ini` as the INI
+// file when it is not empty.
+static void CheckSignatures(const char* table_file, const std::string& ini) {
+  const std::vector<Signature> signatures = ReadSignatures(table_file);
   ASSERT_EQ(signatures.size(), 5u);
   for (const Signature& s : signatures) {
     Fixture files;
+    if (!ini.empty()) files.push_back({"varnholt_5_00.ini", ini});
     if (!s.fen_file.empty()) files.push_back({s.fen_file, ReadFile(TestDataPath(s.fen_file))});
     RunResult run = RunProgram(s.setup + "on\noff\nexit\n", files, 600);
     ASSERT_EQ(run.exit_code, 0) << s.name;
@@ -68,4 +72,10 @@ TEST(SearchSignature, DepthSixSearches) {
     std::string first_move = s.line.substr(0, 4);
     EXPECT_NE(run.output.find("Computer's move: " + first_move + "\n"), std::string::npos) << s.name;
   }
+}
+
+TEST(SearchSignature, DepthSixSearches) { CheckSignatures("search_signature.txt", ""); }
+
+TEST(SearchSignature, TournamentDepthSixSearches) {
+  CheckSignatures("tournament_signature.txt", "#SEARCH_MODE tournament\n");
 }

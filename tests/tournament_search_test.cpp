@@ -1,10 +1,9 @@
-// The tournament search: its signature, tactics it must solve at a fixed
-// depth, draws by rule inside the tree, the time-out's unwinding of passed
+// The tournament search (its signature is with the classical one's in
+// search_signature_test.cpp): tactics it must solve at a fixed depth, draws by rule inside the tree, the time-out's unwinding of passed
 // turns, the exchange evaluator, the depth table and the clock plan.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -26,48 +25,6 @@
 #include "transcript.h"
 
 static const char TOURNAMENT_INI[] = "#SEARCH_MODE tournament\n";
-
-// The signature: the console's depth-6 searches of the classical signature's
-// positions, run by the tournament search. Any change of these figures
-// changes the search and must be intended.
-TEST(TournamentSearch, Signature) {
-  struct Signature {
-    const char* name;
-    const char* setup;
-    const char* fen_file;
-    int ab_nodes;
-    int q_nodes;
-    int score;
-    const char* line;
-  };
-  const Signature signatures[] = {
-      {"bench", "bench\n", nullptr, 4932, 10211, 102, "b2b3 c8b7 g5e4 d6c6 c1b2 e6e5"},
-      {"initial", "", nullptr, 608, 788, 0, "g2g3 g7g6 f1g2 f8g7 g1f3 b8c6"},
-      {"kiwipete", "load\nkiwipete.fen\n", "kiwipete.fen", 3581, 11148, 14,
-       "e2a6 b4c3 d2c3 e6d5 g2g3 d5e4"},
-      {"rook_endgame", "load\nrook_endgame.fen\n", "rook_endgame.fen", 1251, 2006, -23,
-       "b4f4 h4g3 f4f7 h5c5 a5a4 g3g2 f7f3"},
-      {"two_knights", "load\ntwo_knights.fen\n", "two_knights.fen", 2356, 4041, -3,
-       "b1c3 g7g6 g2g3 f8g7 d2d4 e5d4"},
-  };
-  for (const Signature& s : signatures) {
-    Fixture files = {{"varnholt_5_00.ini", TOURNAMENT_INI}};
-    if (s.fen_file) files.push_back({s.fen_file, ReadFile(TestDataPath(s.fen_file))});
-    RunResult run = RunProgram(std::string(s.setup) + "on\noff\nexit\n", files, 120);
-    ASSERT_EQ(run.exit_code, 0) << s.name;
-    std::smatch m;
-    std::regex totals(R"(Total ABnodes: (\d+), Total qnodes: (\d+), Total nodes: (\d+))");
-    ASSERT_TRUE(std::regex_search(run.output, m, totals)) << s.name;
-    EXPECT_EQ(std::stoi(m[1]), s.ab_nodes) << s.name;
-    EXPECT_EQ(std::stoi(m[2]), s.q_nodes) << s.name;
-    std::regex last(R"(\n 6  [ 0-9.e+-]{5}\s+\d+\s+\d+\s+\d+\s+(-?\d+)   ([^\n]*)\n)");
-    ASSERT_TRUE(std::regex_search(run.output, m, last)) << s.name;
-    EXPECT_EQ(std::stoi(m[1]), s.score) << s.name;
-    EXPECT_EQ(m[2].str(), s.line) << s.name;
-    std::string first_move = std::string(s.line).substr(0, 4);
-    EXPECT_NE(run.output.find("Computer's move: " + first_move + "\n"), std::string::npos) << s.name;
-  }
-}
 
 // Without the key, with the classical name or with a value it does not know,
 // the engine keeps the classical search (and says so for the unknown value).
