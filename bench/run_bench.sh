@@ -93,8 +93,13 @@ signature_rows() {  # table file, label
   done
 }
 signature_rows search_signature.txt search
+# An older build may not know the tournament search: these rows are not
+# compared.
 printf '#SEARCH_MODE tournament\n' >varnholt_5_00.ini
+compared=$other
+other=""
 signature_rows tournament_signature.txt tournament
+other=$compared
 rm varnholt_5_00.ini
 all='bench\non\noff\nnew\non\noff\nload\nkiwipete.fen\non\noff\nload\nrook_endgame.fen\non\noff\nload\ntwo_knights.fen\non\noff\nexit\n'
 row "all five in one run" "$all" "$search_nodes | awk '{n += \$1} END {print n}'" ""
