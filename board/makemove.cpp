@@ -254,7 +254,9 @@ int MakeNullMove() {
   return 1;
 }
 
-void TakeBackNullMove() {
+// Steps the game state back to the last undo record and returns it; putting
+// the pieces back is the caller's part.
+static inline const UndoEntry& StepBack() {
   --ply;
   --hply;
   side ^= 1;
@@ -264,20 +266,17 @@ void TakeBackNullMove() {
   fifty = undo.fifty;
   castle = undo.castle;
   board_key = undo.key;
+  return undo;
+}
+
+void TakeBackNullMove() {
+  StepBack();
   CHECK_INVARIANT(PositionIsConsistent(), "board");
 }
 
 void TakeBack() {
   if (hply <= 0 || hply <= game_start_hply) return;
-  --ply;
-  --hply;
-  side ^= 1;
-  xside ^= 1;
-  const UndoEntry& undo = undo_stack[hply];
-  ep = undo.ep;
-  fifty = undo.fifty;
-  castle = undo.castle;
-  board_key = undo.key;
+  const UndoEntry& undo = StepBack();
   RestoreBoard(undo.move, undo.captured, side);
   CHECK_INVARIANT(PositionIsConsistent(), "board");
 }

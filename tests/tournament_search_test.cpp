@@ -336,24 +336,27 @@ TEST(TimePlan, KeepsTheReserve) {
 TEST(TimePlan, XboardCommandsUseIt) {
   InitEngineForTests();
   search_mode = SEARCH_TOURNAMENT;
-  ResetTimeControl();
-  ReadLevel("level 40 1 0");
-  ReadClockTime("time 6000");
-  MoveTime start = PlanMoveTime(60000, 0, 40);
-  EXPECT_EQ(time_target_ms, start.target_ms);
-  EXPECT_EQ(time_limit_ms, start.hard_ms);
-  // After 39 moves of each side the next move is the last of the session.
-  hply = 78;
-  ReadClockTime("time 500");
-  MoveTime last = PlanMoveTime(5000, 0, 1);
-  EXPECT_EQ(time_target_ms, last.target_ms);
-  EXPECT_EQ(time_limit_ms, last.hard_ms);
-  ResetTimeControl();
-  ReadLevel("level 0 0:10 0.1");
-  ReadClockTime("time 1000");
-  MoveTime sudden = PlanMoveTime(10000, 100, 0);
-  EXPECT_EQ(time_target_ms, sudden.target_ms);
-  EXPECT_EQ(time_limit_ms, sudden.hard_ms);
+  struct Case {
+    const char* level;
+    int hply;
+    const char* time;
+    int remaining_ms, increment_ms, moves_to_go;
+  };
+  const Case cases[] = {
+      {"level 40 1 0", 0, "time 6000", 60000, 0, 40},
+      // after 39 moves of each side the next move is the last of the session
+      {"level 40 1 0", 78, "time 500", 5000, 0, 1},
+      {"level 0 0:10 0.1", 0, "time 1000", 10000, 100, 0},
+  };
+  for (const Case& c : cases) {
+    ResetTimeControl();
+    ReadLevel(c.level);
+    hply = c.hply;
+    ReadClockTime(c.time);
+    MoveTime plan = PlanMoveTime(c.remaining_ms, c.increment_ms, c.moves_to_go);
+    EXPECT_EQ(time_target_ms, plan.target_ms) << c.level << " " << c.time;
+    EXPECT_EQ(time_limit_ms, plan.hard_ms) << c.level << " " << c.time;
+  }
   ReadFixedTime("st 5");
   EXPECT_EQ(time_limit_ms, 5000);
   EXPECT_EQ(time_target_ms, 0);
