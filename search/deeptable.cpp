@@ -32,11 +32,6 @@ static DeepBucket* BucketOf(uint64_t key) {
 
 void AgeDeepTable() { search_age = (search_age + 1) & AGE_MASK; }
 
-void PrefetchDeep(uint64_t key) {
-  DeepBucket* bucket = BucketOf(key);
-  if (bucket != nullptr) __builtin_prefetch(bucket);
-}
-
 int ProbeDeep(uint64_t key, DeepEntry* found) {
   DeepBucket* bucket = BucketOf(key);
   if (bucket == nullptr || key == 0) return 0;

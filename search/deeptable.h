@@ -30,5 +30,3 @@ uint64_t DeepBucketCount();
 // Copies the entry of `key` into *found and answers 1, or answers 0.
 int ProbeDeep(uint64_t key, DeepEntry* found);
 void StoreDeep(uint64_t key, int depth, int bound, int score, Move move);
-// Starts loading the bucket of `key` into the cache.
-void PrefetchDeep(uint64_t key);

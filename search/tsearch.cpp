@@ -212,9 +212,7 @@ static int Quiesce(int alpha, int beta) {
     best = stand_pat;
     GenerateCaptures();
   }
-  Move none;
-  none.id = 0;
-  OrderMoves(none);
+  OrderMoves(NO_MOVE);
   for (int i = ply_first[ply]; i < ply_end[ply]; ++i) {
     PickBest(i);
     Move move = move_list[i].move;
@@ -269,8 +267,7 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
   if (depth <= 0) return Quiesce(alpha, beta);
   CountNode();
 
-  Move table_move;
-  table_move.id = 0;
+  Move table_move = NO_MOVE;
   DeepEntry entry;
   if (ProbeDeep(board_key, &entry)) {
     table_move.id = entry.move;
@@ -300,8 +297,7 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
   OrderMoves(table_move);
   const int original_alpha = alpha;
   int best_score = -INFINITE_SCORE;
-  Move best_move;
-  best_move.id = 0;
+  Move best_move = NO_MOVE;
   int legal = 0;
   Move quiets[QUIETS_KEPT];
   int quiet_count = 0;

@@ -226,8 +226,7 @@ TEST(DeepTable, BoundsMovesAndReplacement) {
   AgeDeepTable();
   ASSERT_GT(DeepBucketCount(), 0u);
   Move e2e4 = MakeMoveId(12, 28, 0, MOVE_PAWN | MOVE_DOUBLE_STEP);
-  Move none;
-  none.id = 0;
+  const Move none = NO_MOVE;
   DeepEntry e;
   EXPECT_EQ(ProbeDeep(0x1234, &e), 0);
   StoreDeep(0x1234, 5, BOUND_LOWER, -77, e2e4);
