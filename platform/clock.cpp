@@ -1,15 +1,10 @@
 #include "platform/clock.h"
 
-#include <sys/time.h>
-
 #include <ctime>
 
-uint32_t CurrentTimeMs() {
-  timeval tv;
-  gettimeofday(&tv, nullptr);
-  uint64_t ms = static_cast<uint64_t>(tv.tv_sec) * 1000u + static_cast<uint64_t>(tv.tv_usec) / 1000u;
-  return static_cast<uint32_t>(ms);
-}
+// Monotonic: a search must not think for an hour, or not at all, because
+// someone set the system's time while it ran.
+uint32_t CurrentTimeMs() { return TickCountMs(); }
 
 uint32_t TickCountMs() {
   timespec ts;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-// Wall-clock time of day with milliseconds (the search's timing).
+// The search's timing: milliseconds on a clock that never jumps.
 uint32_t CurrentTimeMs();
 // A monotonic tick counter (seeding, the book compiler's timing).
 uint32_t TickCountMs();

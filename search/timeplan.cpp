@@ -9,6 +9,9 @@ static constexpr int MOVES_TO_GO_CAP = 50;
 static constexpr int RESERVE_SHARE = 2;        // at most half of a small clock
 static constexpr int HARD_FACTOR = 3;          // the limit's multiple of the aim
 static constexpr int MIN_THINK_MS = 5;
+// Below the reserve a move spends this fraction of what is left, so that a
+// clock of a tenth of a second still lasts a long game.
+static constexpr int LOW_CLOCK_SHARE = 40;
 
 MoveTime PlanMoveTime(int remaining_ms, int increment_ms, int moves_to_go) {
   long long remaining = std::max(remaining_ms, 0);
@@ -24,8 +27,12 @@ MoveTime PlanMoveTime(int remaining_ms, int increment_ms, int moves_to_go) {
   // at most a third, so that the clock outlasts a few long searches in a row.
   long long share = moves_to_go == 1 ? usable / 2 : usable / 3;
   long long hard = std::min(target * HARD_FACTOR, share + refill);
-  // A clock that cannot pay the overhead still has to answer.
-  long long floor = std::min<long long>(MIN_THINK_MS, remaining / 2);
+  // The increment arrives after the move: only what is on the clock now can
+  // be spent.
+  hard = std::min(hard, usable);
+  // A clock that cannot pay the overhead still has to answer, with a small
+  // part of what it has.
+  long long floor = std::min<long long>(MIN_THINK_MS, remaining / LOW_CLOCK_SHARE);
   hard = std::max(hard, floor);
   target = std::min(std::max(target, floor), hard);
   return MoveTime{static_cast<int>(target), static_cast<int>(hard)};

@@ -289,8 +289,8 @@ TEST(TimePlan, PerMoveTargets) {
       {1000, 100, 0, 75, 225},
       // below the reserve: less than the increment, so the clock grows again
       {400, 100, 0, 57, 108},
-      // nothing usable and no increment: a few milliseconds to answer
-      {50, 0, 0, 5, 5},
+      // nothing usable and no increment: a small part of what is left
+      {50, 0, 0, 1, 1},
       {0, 0, 0, 0, 0},
       // no overflow at the ends of the range
       {2147483647, 3600000, 0, 76751125, 230253375},

@@ -100,8 +100,8 @@ static bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-std::string OutputWhileInputIsOpen(const std::string& input, const std::string& awaited,
-                                   int seconds) {
+static std::string OutputWithOpenInputUntil(const std::string& input, const std::string& awaited, bool anywhere,
+                                            int seconds) {
   fs::path dir = FreshFolder();
   fs::path out_path = dir / ".stdout";
   int to_program[2];
@@ -125,7 +125,7 @@ std::string OutputWhileInputIsOpen(const std::string& input, const std::string& 
   std::string output;
   while (std::chrono::steady_clock::now() < deadline) {
     output = ReadFile(out_path.string());
-    if (EndsWith(output, awaited)) break;
+    if (anywhere ? output.find(awaited) != std::string::npos : EndsWith(output, awaited)) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   close(to_program[1]);
@@ -141,6 +141,14 @@ std::string OutputWhileInputIsOpen(const std::string& input, const std::string& 
   }
   fs::remove_all(dir);
   return output;
+}
+
+std::string OutputWhileInputIsOpen(const std::string& input, const std::string& awaited, int seconds) {
+  return OutputWithOpenInputUntil(input, awaited, false, seconds);
+}
+
+std::string OutputOnceItContains(const std::string& input, const std::string& awaited, int seconds) {
+  return OutputWithOpenInputUntil(input, awaited, true, seconds);
 }
 
 RunResult RunProgram(const std::string& input, const Fixture& files, int seconds) {

@@ -32,6 +32,10 @@ RunResult RunProgramWithMemoryLimit(const std::string& input, const Fixture& fil
 std::string OutputWhileInputIsOpen(const std::string& input, const std::string& awaited,
                                    int seconds = 20);
 
+// The same, returning as soon as `awaited` appears anywhere in the output
+// (a reply whose tail is not known in advance, such as "bestmove").
+std::string OutputOnceItContains(const std::string& input, const std::string& awaited, int seconds = 20);
+
 // Replaces what depends on the clock or on the random generator with fixed
 // marks: search and perft times, speeds, the book's random pick.
 std::string MaskVolatile(const std::string& text);
