@@ -226,7 +226,7 @@ static void PerftCommand(long long depth) {
 static void Search(bool infinite) {
   int own_book = book_enabled;
   if (infinite) book_enabled = 0;
-  uci_input_polling = INPUT_POLL_UCI;
+  uci_input_polling = 1;
   BeginUciSearch(infinite);
   SearchBestMove(OUTPUT_UCI);
   if (infinite) WaitForUciStop();
