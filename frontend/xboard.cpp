@@ -420,5 +420,6 @@ void XboardLoop() {
     analysis_due = analyzing;
     if (std::sscanf(line, "%255s", word) != 1) continue;  // empty or blank line
     if (!RunLine(line, word)) return;
+    analysis_due = analyzing;
   }
 }

@@ -344,6 +344,10 @@ TEST(Xboard, AnalyzeSearchesTheCurrentPositionUntilTold) {
   EXPECT_TRUE(rank == '7' || rank == '8') << lines.back().pv;
   EXPECT_EQ(output.find("move "), std::string::npos) << output;
 
+  // The analysis starts with "analyze" itself, not at the next line.
+  std::string started = OutputWhileInputIsOpen("xboard\nnew\nforce\nanalyze\n", "never printed", 3);
+  EXPECT_FALSE(ThinkingLines(After(started, "Thanks for playing me!\n")).empty()) << started;
+
   // "quit" ends an analysis at once; "exit" leaves it, and "go" plays.
   RunResult quit = RunProgram("xboard\nnew\nanalyze\nquit\n", {}, 20);
   EXPECT_EQ(quit.exit_code, 0);
