@@ -243,10 +243,11 @@ static int EditSquare(const char* text) {
 static void AppendCastling(char* fen) {
   size_t start = std::strlen(fen);
   size_t at = start;
+  constexpr int A1 = 0, E1 = 4, H1 = 7, A8 = 56, E8 = 60, H8 = 63;
   const struct {
     int king, rook;
     char king_piece, rook_piece, right;
-  } rights[] = {{4, 7, 'K', 'R', 'K'}, {4, 0, 'K', 'R', 'Q'}, {60, 63, 'k', 'r', 'k'}, {60, 56, 'k', 'r', 'q'}};
+  } rights[] = {{E1, H1, 'K', 'R', 'K'}, {E1, A1, 'K', 'R', 'Q'}, {E8, H8, 'k', 'r', 'k'}, {E8, A8, 'k', 'r', 'q'}};
   for (const auto& r : rights)
     if (edit_board[r.king] == r.king_piece && edit_board[r.rook] == r.rook_piece) fen[at++] = r.right;
   if (at == start) fen[at++] = '-';
