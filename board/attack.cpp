@@ -55,6 +55,19 @@ int RepetitionCount() {
   return r;
 }
 
+// Earlier occurrences of the very position: the same key, hence the same
+// pieces on the same squares, side to move, castling rights and en-passant
+// square. Only every second record can hold the side to move, and none
+// before the last capture or pawn move can hold the same pieces.
+int EarlierOccurrences() {
+  int lowest = hply - fifty;
+  if (lowest < game_start_hply) lowest = game_start_hply;
+  int count = 0;
+  for (int i = hply - 2; i >= lowest; i -= 2)
+    if (undo_stack[i].key == board_key) ++count;
+  return count;
+}
+
 // A game this long ends drawn: the undo stack must keep room for a full
 // search on top of the game, and past its end no move could be made at all,
 // which the legality test below would take for mate or stalemate.
@@ -68,7 +81,7 @@ int CheckGameEnd() {
       std::printf("1/2-1/2 {-Stalemate-}\n");
     return 1;
   }
-  if (RepetitionCount() == 3) {
+  if (EarlierOccurrences() >= 3) {
     std::printf("1/2-1/2 {Draw by repetition}\n");
     return 1;
   }

@@ -43,4 +43,7 @@ Move FirstLegalMove();
 // test for a move that comes from outside, such as a book file's.
 int IsGeneratedLegalMove(Move move);
 int RepetitionCount();
+// How often the current position stood on the board before in this game,
+// found by its key; the game ends drawn at the third earlier occurrence.
+int EarlierOccurrences();
 int CheckGameEnd();

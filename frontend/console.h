@@ -14,5 +14,6 @@ void EnterMove(char* word);
 void ComputerTurn();
 // Asks whether the game is over (from ply 0); a finished game has printed
 // its result line, and the board starts afresh with the computer off.
-// Both front ends call it after every move.
+// The console calls it after every move (the xboard driver keeps a
+// finished game on the board until "new" instead).
 int EndGameIfOver();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "board/board.h"
+#include "board/makemove.h"
 #include "search/driver.h"
 #include "search/timeplan.h"
 
@@ -25,6 +26,14 @@ static constexpr int CLASSIC_RESERVE_MS = 50;
 static int time_increment_ms;
 // Moves per session of the last "level" (0: the whole game on one clock).
 static int moves_per_session;
+// What the interface asked for, each kept until it is replaced: "st" in ms
+// (0: none, the clock rules), the "sd" depth (0: none) and the engine's
+// clock from the last "time" (NO_CLOCK: none yet). The limits of a search
+// are made from all three, so that "time" never undoes "st" or "sd".
+static constexpr int NO_CLOCK = -1;
+static int fixed_time_ms;
+static int depth_cap;
+static int clock_cs = NO_CLOCK;
 
 static bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
@@ -52,29 +61,37 @@ static int ReadArgument(const char* line, int* value) {
 void ResetTimeControl() {
   time_increment_ms = 0;
   moves_per_session = 0;
+  fixed_time_ms = 0;
+  depth_cap = 0;
+  clock_cs = NO_CLOCK;
+}
+
+void ClearDepthCap() {
+  depth_cap = 0;
+  ApplyTimeControl();
 }
 
 void ReadFixedTime(const char* line) {
   int seconds;
   if (!ReadArgument(line, &seconds) || seconds <= 0) return;
   if (seconds > MAX_SECONDS_PER_MOVE) seconds = MAX_SECONDS_PER_MOVE;
-  time_limit_ms = seconds * MS_PER_SECOND;
-  time_target_ms = 0;
-  max_depth = FIXED_TIME_DEPTH;
+  fixed_time_ms = seconds * MS_PER_SECOND;
+  ApplyTimeControl();
 }
 
 // Depth 0 would search nothing and leave the engine without a move.
 void ReadFixedDepth(const char* line) {
   int depth;
   if (!ReadArgument(line, &depth) || depth <= 0) return;
-  max_depth = depth;
-  time_limit_ms = FIXED_DEPTH_TIME_MS;
-  time_target_ms = 0;
+  depth_cap = depth;
+  ApplyTimeControl();
 }
 
 // The base may be minutes or minutes:seconds and the increment may have a
 // fraction (xboard sends "level 0 0:10 0.1"), so the first two fields are
 // skipped as words and the third read as a decimal number of seconds.
+// A clock control replaces a fixed time per move; the limits themselves
+// wait for the next "time", which says what is on the clock.
 void ReadLevel(const char* line) {
   int moves;
   if (ReadArgument(line, &moves) && moves >= 0) moves_per_session = moves;
@@ -84,31 +101,64 @@ void ReadLevel(const char* line) {
   if (end == p || !(seconds >= 0.0)) return;
   double ms = seconds * MS_PER_SECOND;
   time_increment_ms = ms > MAX_INCREMENT_MS ? MAX_INCREMENT_MS : static_cast<int>(ms);
-}
-
-// The engine's moves until its clock is next refilled. A side has made
-// hply / 2 moves when it is to move; xboard may send "time" before the
-// opponent's move arrives, and white's count is then one short, which only
-// plans one move more than there is.
-static int MovesToGo() {
-  if (moves_per_session <= 0) return 0;
-  int made = hply > 0 ? hply / 2 : 0;
-  return moves_per_session - made % moves_per_session;
+  fixed_time_ms = 0;
 }
 
 void ReadClockTime(const char* line) {
   int remaining_cs;
   if (!ReadArgument(line, &remaining_cs) || remaining_cs < 0) return;
+  clock_cs = remaining_cs;
+  ApplyTimeControl();
+}
+
+int MovesMadeInGame() {
+  int plies = hply - game_start_hply;
+  if (plies < 0) plies = 0;
+  // The colour that moved first: the side to move after an even number of
+  // plies. A game that began with black to move counts white's first move
+  // as its second, as the interface's clock does.
+  int first_mover = plies % 2 == 0 ? side : xside;
+  int offset = first_mover == BLACK ? 1 : 0;
+  return (plies + offset) / 2;
+}
+
+int SessionMovesToGo(int session_moves, int moves_made) {
+  if (session_moves <= 0) return 0;
+  if (moves_made < 0) moves_made = 0;
+  return session_moves - moves_made % session_moves;
+}
+
+static void ApplyClock() {
   max_depth = TIME_CONTROL_DEPTH;
   if (search_mode == SEARCH_TOURNAMENT) {
-    long long remaining_ms = static_cast<long long>(remaining_cs) * MS_PER_CENTISECOND;
+    long long remaining_ms = static_cast<long long>(clock_cs) * MS_PER_CENTISECOND;
     if (remaining_ms > INT_MAX) remaining_ms = INT_MAX;
-    MoveTime plan = PlanMoveTime(static_cast<int>(remaining_ms), time_increment_ms, MovesToGo());
+    int moves_to_go = SessionMovesToGo(moves_per_session, MovesMadeInGame());
+    MoveTime plan = PlanMoveTime(static_cast<int>(remaining_ms), time_increment_ms, moves_to_go);
     time_limit_ms = plan.hard_ms;
     time_target_ms = plan.target_ms;
     return;
   }
-  time_limit_ms = XboardTimeBudget(remaining_cs, time_increment_ms);
+  time_limit_ms = XboardTimeBudget(clock_cs, time_increment_ms);
+  time_target_ms = 0;
+}
+
+// With none of the three given, the limits stay what they were (at the
+// start, the program's own defaults).
+void ApplyTimeControl() {
+  if (fixed_time_ms > 0) {
+    time_limit_ms = fixed_time_ms;
+    time_target_ms = 0;
+    max_depth = FIXED_TIME_DEPTH;
+  } else if (clock_cs != NO_CLOCK) {
+    ApplyClock();
+  } else if (depth_cap > 0) {
+    time_limit_ms = FIXED_DEPTH_TIME_MS;
+    time_target_ms = 0;
+  } else {
+    return;
+  }
+  if (depth_cap > 0) max_depth = depth_cap;
 }
 
 // A slice of the clock plus the whole increment. Once the clock has run

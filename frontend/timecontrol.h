@@ -3,17 +3,32 @@
 // takes the whole command line; a line without a sound number changes nothing.
 #pragma once
 
-// Forgets the increment of an earlier "level" (entering protocol mode).
+// Forgets every earlier "level", "st", "sd" and "time" (entering protocol
+// mode).
 void ResetTimeControl();
-// "st N": N seconds per move, depth unbounded.
+// "st N": N seconds per move, until the next "level"; "time" changes
+// nothing then.
 void ReadFixedTime(const char* line);
-// "sd N": depth N, time unbounded.
+// "sd N": no deeper than N, whatever the time control (alone: depth N with
+// a budget of 1000 s), until "new" lifts it (ClearDepthCap).
 void ReadFixedDepth(const char* line);
+void ClearDepthCap();
 // "level MPS BASE INC": the increment and the moves per session are kept,
-// for the next "time".
+// for the next "time"; a fixed time per move no longer holds.
 void ReadLevel(const char* line);
 // "time N": the engine's clock, N centiseconds; budget a slice of it.
 void ReadClockTime(const char* line);
+// Sets max_depth, time_limit_ms and time_target_ms from what the interface
+// has asked for, planning a clock from the moves made so far in the game:
+// the engine calls it when its search starts, the readers when they change
+// something.
+void ApplyTimeControl();
+// The moves the side to move has made in this game (since the position was
+// set up), counted as the interface counts them for its time control.
+int MovesMadeInGame();
+// The moves left in the current control of session_moves moves (0: no
+// control, the rest of the game on this clock), moves_made having been made.
+int SessionMovesToGo(int session_moves, int moves_made);
 // The budget in milliseconds for one move with the clock at remaining_cs.
 int XboardTimeBudget(int remaining_cs, int increment_ms);
 // A clock as UCI gives it (remaining and increment in milliseconds, the

@@ -1,29 +1,97 @@
 #include "frontend/xboard.h"
 
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 
 #include "board/attack.h"
 #include "board/board.h"
+#include "board/fencheck.h"
+#include "board/keys.h"
 #include "board/makemove.h"
 #include "board/notation.h"
+#include "board/pieceset.h"
+#include "book/book.h"
 #include "frontend/config.h"
 #include "frontend/console.h"
 #include "frontend/timecontrol.h"
+#include "platform/uciinput.h"
 #include "search/driver.h"
 #include "search/search.h"
+#include "search/ttable.h"
 
 static constexpr int TOLD_PREFIX = 5;
+// An analysis runs until the interface says otherwise.
+static constexpr int ANALYSIS_DEPTH = 10000;
+static constexpr int ANALYSIS_TIME_MS = INT_MAX;
+// Room for the placement (64 squares and 7 slashes) and the other fields.
+static constexpr int FEN_TEXT_SIZE = 128;
+static constexpr int RANKS = 8;
+static constexpr int FILES = 8;
+
+// Whether the interface wants the thinking lines ("post"/"nopost"); the
+// classical search prints them whatever it is told.
+static bool post_thinking;
+static bool analyzing;
+// The position changed, or a line interrupted the analysis: it starts again.
+static bool analysis_due;
+// Between "edit" and "."; the board being edited and the colour placed.
+static bool editing;
+static int edit_color;
+static char edit_board[SQUARE_COUNT];
+
+// A line is read whole, then handed out in pieces of XBOARD_LINE_SIZE - 1
+// bytes, its line end counted, as a 256-byte line buffer takes a long line.
+static char whole_line[UCI_LINE_SIZE + 1];
+static int whole_length;
+static int whole_taken;
 
 static void Reply(const char* text) {
   std::fputs(text, stdout);
   std::fflush(stdout);
 }
 
+// Returns 0 once the input has ended. A line longer than the reader's
+// buffer has been dropped by it, and is skipped here.
+static int ReadXboardLine(char* line) {
+  while (whole_taken >= whole_length) {
+    int read = ReadUciLine(whole_line);
+    if (read == UCI_INPUT_END) return 0;
+    if (read == UCI_LINE_TOO_LONG) continue;
+    whole_length = static_cast<int>(std::strlen(whole_line));
+    whole_line[whole_length++] = '\n';
+    whole_line[whole_length] = 0;
+    whole_taken = 0;
+  }
+  int length = whole_length - whole_taken;
+  if (length > XBOARD_LINE_SIZE - 1) length = XBOARD_LINE_SIZE - 1;
+  std::memcpy(line, whole_line + whole_taken, static_cast<size_t>(length));
+  line[length] = 0;
+  whole_taken += length;
+  return 1;
+}
+
+static bool PieceOfLinePending() { return whole_taken < whole_length; }
+
+static int ThinkingOutput() {
+  if (search_mode == SEARCH_TOURNAMENT && !post_thinking) return OUTPUT_SILENT;
+  return OUTPUT_XBOARD;
+}
+
+// A finished game keeps its position until "new", so that what the
+// interface sends next still refers to the board it shows.
+static int GameOver() {
+  if (!CheckGameEnd()) return 0;
+  std::fflush(stdout);
+  computer_side = NO_COLOR;
+  return 1;
+}
+
 static void EngineTurn() {
-  if (EndGameIfOver()) return;
-  SearchBestMove(OUTPUT_XBOARD);
+  if (GameOver()) return;
+  ApplyTimeControl();
+  SearchBestMove(ThinkingOutput());
   Move best = pv[0][0];
   if (best.id == 0) {
     Reply("(no legal moves)\n");
@@ -33,7 +101,30 @@ static void EngineTurn() {
   std::printf("move %s\n", MoveToText(best));
   std::fflush(stdout);
   MakeMove(best);
-  EndGameIfOver();
+  ply = 0;
+  GameOver();
+}
+
+// Searches the position until a line arrives, posting every iteration; the
+// move is never played and the book is not asked.
+static void Analyze() {
+  int saved_depth = max_depth;
+  int saved_time = time_limit_ms;
+  int saved_target = time_target_ms;
+  int own_book = book_enabled;
+  book_enabled = 0;
+  max_depth = ANALYSIS_DEPTH;
+  time_limit_ms = ANALYSIS_TIME_MS;
+  time_target_ms = 0;
+  uci_input_polling = INPUT_POLL_ANY_LINE;
+  SearchBestMove(OUTPUT_XBOARD);
+  WaitForInputLine();
+  uci_input_polling = 0;
+  book_enabled = own_book;
+  max_depth = saved_depth;
+  time_limit_ms = saved_time;
+  time_target_ms = saved_target;
+  ply = 0;
 }
 
 static void PrintFeatures() {
@@ -67,13 +158,168 @@ static void TryMove(const char* line, const char* word) {
     std::fflush(stdout);
     return;
   }
-  EndGameIfOver();
+  ply = 0;
+  // An analysis shows the position; the game's result is the interface's.
+  if (!analyzing) GameOver();
+}
+
+// The game as it stood before a set-up, for a set-up that is refused.
+static struct {
+  BoardSquare board[SQUARE_COUNT];
+  int side, castle, ep, fifty, hply, game_start_hply;
+  UndoEntry undo[UNDO_STACK_SIZE];
+} saved_game;
+
+static void SaveGame() {
+  std::memcpy(saved_game.board, board, sizeof board);
+  saved_game.side = side;
+  saved_game.castle = castle;
+  saved_game.ep = ep;
+  saved_game.fifty = fifty;
+  saved_game.hply = hply;
+  saved_game.game_start_hply = game_start_hply;
+  std::memcpy(saved_game.undo, undo_stack, sizeof undo_stack);
+}
+
+static void RestoreGame() {
+  std::memcpy(board, saved_game.board, sizeof board);
+  side = saved_game.side;
+  xside = side ^ 1;
+  castle = saved_game.castle;
+  ep = saved_game.ep;
+  fifty = saved_game.fifty;
+  hply = saved_game.hply;
+  ply = 0;
+  std::memcpy(undo_stack, saved_game.undo, sizeof undo_stack);
+  RebuildPieceSets();
+  PositionSetUp();
+  game_start_hply = saved_game.game_start_hply;
+}
+
+// Sets up a position from outside, or refuses it with the protocol's
+// message and keeps the game as it was.
+static void SetUpGivenPosition(const char* fen) {
+  if (FenProblem(fen) != nullptr) {
+    Reply("tellusererror Illegal position\n");
+    return;
+  }
+  SaveGame();
+  SetUpFEN(fen, 0);
+  if (InCheck(xside)) {
+    RestoreGame();
+    Reply("tellusererror Illegal position\n");
+    return;
+  }
+  ClearTable();
+}
+
+static void SetBoardCommand(const char* line) {
+  const char* p = line;
+  while (*p == ' ' || *p == '\t') ++p;
+  p += std::strlen("setboard");
+  while (*p == ' ' || *p == '\t') ++p;
+  char fen[XBOARD_LINE_SIZE];
+  std::snprintf(fen, sizeof fen, "%s", p);
+  SetUpGivenPosition(fen);
+}
+
+static void BeginEdit() {
+  editing = true;
+  edit_color = WHITE;
+  for (int sq = 0; sq < SQUARE_COUNT; ++sq) {
+    const BoardSquare& s = board[sq];
+    char letter = s.color == NO_COLOR ? 0 : piece_char[s.piece];
+    if (s.color == BLACK) letter = static_cast<char>(letter - 'A' + 'a');
+    edit_board[sq] = letter;
+  }
+}
+
+static int EditSquare(const char* text) {
+  if (text[0] < 'a' || text[0] > 'h' || text[1] < '1' || text[1] > '8') return -1;
+  return (text[1] - '1') * FILES + (text[0] - 'a');
+}
+
+// The castling rights that a king and rook on their start squares allow.
+static void AppendCastling(char* fen) {
+  size_t start = std::strlen(fen);
+  size_t at = start;
+  constexpr int A1 = 0, E1 = 4, H1 = 7, A8 = 56, E8 = 60, H8 = 63;
+  const struct {
+    int king, rook;
+    char king_piece, rook_piece, right;
+  } rights[] = {{E1, H1, 'K', 'R', 'K'}, {E1, A1, 'K', 'R', 'Q'}, {E8, H8, 'k', 'r', 'k'}, {E8, A8, 'k', 'r', 'q'}};
+  for (const auto& r : rights)
+    if (edit_board[r.king] == r.king_piece && edit_board[r.rook] == r.rook_piece) fen[at++] = r.right;
+  if (at == start) fen[at++] = '-';
+  fen[at] = 0;
+}
+
+static void EndEdit() {
+  editing = false;
+  char fen[FEN_TEXT_SIZE];
+  int at = 0;
+  for (int rank = RANKS - 1; rank >= 0; --rank) {
+    int empty = 0;
+    for (int file = 0; file < FILES; ++file) {
+      char letter = edit_board[rank * FILES + file];
+      if (letter == 0) {
+        ++empty;
+        continue;
+      }
+      if (empty > 0) fen[at++] = static_cast<char>('0' + empty);
+      empty = 0;
+      fen[at++] = letter;
+    }
+    if (empty > 0) fen[at++] = static_cast<char>('0' + empty);
+    if (rank > 0) fen[at++] = '/';
+  }
+  fen[at++] = ' ';
+  fen[at++] = side == WHITE ? 'w' : 'b';
+  fen[at++] = ' ';
+  fen[at] = 0;
+  AppendCastling(fen);
+  std::strcat(fen, " - 0 1");
+  SetUpGivenPosition(fen);
+}
+
+// One line of edit mode: "c" the other colour, "#" an empty board, "Pe2"
+// a piece of the current colour, "xe2" an empty square, "." the end.
+static void RunEditLine(const char* word) {
+  if (std::strcmp(word, "c") == 0) {
+    edit_color ^= 1;
+  } else if (std::strcmp(word, "#") == 0) {
+    std::memset(edit_board, 0, sizeof edit_board);
+  } else if (std::strcmp(word, ".") == 0) {
+    EndEdit();
+  } else if (std::strlen(word) == 3 && EditSquare(word + 1) >= 0 && std::strchr("PNBRQKx", word[0]) != nullptr) {
+    char letter = word[0] == 'x' ? 0 : word[0];
+    if (letter != 0 && edit_color == BLACK) letter = static_cast<char>(letter - 'A' + 'a');
+    edit_board[EditSquare(word + 1)] = letter;
+  } else {
+    std::printf("Error (unknown command): %s\n", word);
+    std::fflush(stdout);
+  }
+}
+
+static void HintCommand() {
+  // The classical search shows its console table; the tournament search
+  // keeps the protocol stream to the answer itself.
+  SearchBestMove(search_mode == SEARCH_TOURNAMENT ? OUTPUT_SILENT : OUTPUT_CONSOLE);
+  ply = 0;
+  if (pv[0][0].id != 0) {
+    std::printf("Hint: %s\n", MoveToText(pv[0][0]));
+    std::fflush(stdout);
+  }
 }
 
 static bool Is(const char* word, const char* command) { return std::strcmp(word, command) == 0; }
 
 // Runs one protocol line; returns 0 when the line ends the session.
 static int RunLine(const char* line, const char* word) {
+  if (editing) {
+    RunEditLine(word);
+    return 1;
+  }
   if (Is(word, "xboard")) {
     std::printf("feature done=0\n");
   } else if (Is(word, "protover")) {
@@ -89,7 +335,8 @@ static int RunLine(const char* line, const char* word) {
   } else if (Is(word, "ics")) {
   } else if (Is(word, "new")) {
     NewGame(1);
-    computer_side = BLACK;
+    computer_side = analyzing ? NO_COLOR : BLACK;
+    ClearDepthCap();
     Reply("tellics say Thanks for playing me!\n");
   } else if (Is(word, "quit")) {
     return 0;
@@ -111,25 +358,35 @@ static int RunLine(const char* line, const char* word) {
              Is(word, "name") || Is(word, "accepted") || Is(word, "rejected") ||
              Is(word, "otim")) {
   } else if (Is(word, "go")) {
-    computer_side = side;
+    if (!analyzing) computer_side = side;
   } else if (Is(word, "hint")) {
-    SearchBestMove(OUTPUT_CONSOLE);
-    if (pv[0][0].id != 0) {
-      std::printf("Hint: %s\n", MoveToText(pv[0][0]));
-      std::fflush(stdout);
-    }
+    HintCommand();
   } else if (Is(word, "undo")) {
-    if (hply > 0) {
+    if (hply > game_start_hply) {
       TakeBack();
       ply = 0;
     }
   } else if (Is(word, "remove")) {
-    if (hply >= 2) {
+    if (hply - game_start_hply >= 2) {
       TakeBack();
       TakeBack();
       ply = 0;
     }
-  } else if (Is(word, "post") || Is(word, "nopost")) {
+  } else if (Is(word, "post")) {
+    post_thinking = true;
+  } else if (Is(word, "nopost")) {
+    post_thinking = false;
+  } else if (Is(word, "setboard")) {
+    SetBoardCommand(line);
+  } else if (Is(word, "edit")) {
+    BeginEdit();
+  } else if (Is(word, "analyze")) {
+    analyzing = true;
+    computer_side = NO_COLOR;
+  } else if (analyzing && Is(word, "exit")) {
+    analyzing = false;
+  } else if (analyzing && Is(word, ".")) {
+    // No status line: the interface then stops asking for one.
   } else {
     TryMove(line, word);
   }
@@ -141,17 +398,29 @@ void XboardLoop() {
   std::signal(SIGINT, SIG_IGN);
   std::printf("\n");
   computer_side = BLACK;
+  post_thinking = true;
+  analyzing = false;
+  editing = false;
+  whole_length = 0;
+  whole_taken = 0;
+  analysis_due = false;
   ResetTimeControl();
+  ResetUciInput();
   char line[XBOARD_LINE_SIZE];
   char word[XBOARD_LINE_SIZE];
   for (;;) {
-    if (side == computer_side) {
+    if (analyzing) {
+      if (analysis_due && !PieceOfLinePending()) Analyze();
+      analysis_due = false;
+    } else if (side == computer_side) {
       EngineTurn();
       continue;
     }
     // The interface is gone when its end of the pipe closes: end as "quit".
-    if (std::fgets(line, sizeof line, stdin) == nullptr) return;
+    if (!ReadXboardLine(line)) return;
+    analysis_due = analyzing;
     if (std::sscanf(line, "%255s", word) != 1) continue;  // empty or blank line
     if (!RunLine(line, word)) return;
+    analysis_due = analyzing;
   }
 }

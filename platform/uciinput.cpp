@@ -195,7 +195,20 @@ void EndUciSearch() {
   left_for_loop = 0;
 }
 
+int InputLineWaiting() {
+  ReadMore(NO_WAIT);
+  return dropped_lines > 0 || LineEnd(0) >= 0 || input_ended || filled == BUFFER_SIZE ? 1 : 0;
+}
+
+void WaitForInputLine() {
+  while (!InputLineWaiting()) {
+    pollfd ready = {uci_input_fd, POLLIN, 0};
+    poll(&ready, 1, WAIT_FOREVER);
+  }
+}
+
 int PollUciInput() {
+  if (uci_input_polling == INPUT_POLL_ANY_LINE) return InputLineWaiting();
   if (stop_requested) return 1;
   ReadMore(NO_WAIT);
   while (!stop_requested) {

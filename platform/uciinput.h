@@ -13,9 +13,13 @@ enum UciReadResult : int { UCI_INPUT_END = 0, UCI_LINE_READ = 1, UCI_LINE_TOO_LO
 // The descriptor read: standard input, or what a host that feeds the loop
 // from elsewhere (the fuzz targets) puts here before ResetUciInput.
 extern int uci_input_fd;
-// Set only by the UCI loop, while its search runs: the search's time poll
+// Set only by a protocol loop, while its search runs: the search's time poll
 // then polls the input as well. Off, the search reads no input at all.
+// INPUT_POLL_UCI looks for UCI's own commands; INPUT_POLL_ANY_LINE (the
+// xboard analysis) ends the search at any whole line, kept for the loop.
 extern int uci_input_polling;
+constexpr int INPUT_POLL_UCI = 1;
+constexpr int INPUT_POLL_ANY_LINE = 2;
 
 // Forgets every buffered byte and the end of the input.
 void ResetUciInput();
@@ -38,3 +42,8 @@ int PollUciInput();
 // Waits until PollUciInput returns 1: an infinite search that has run out
 // of depth still answers only after "stop".
 void WaitForUciStop();
+// Whether a whole line (or the end of the input) waits for ReadUciLine,
+// reading what has arrived without waiting.
+int InputLineWaiting();
+// Waits until InputLineWaiting returns 1.
+void WaitForInputLine();

@@ -104,6 +104,18 @@ void PrintUciBookMove(Move move) {
   std::fflush(stdout);
 }
 
+// xboard's form of a score: centipawns, and a mate as 100000 + N (mate in
+// N moves) or -100000 - N (mated in N). The classical search keeps its own
+// points, which its reference transcripts show.
+static constexpr int XBOARD_MATE = 100000;
+
+static int XboardScore(int score) {
+  if (search_mode != SEARCH_TOURNAMENT) return score;
+  if (!IsMateScore(score)) return score * CENTIPAWNS_PER_PAWN / PAWN_POINTS;
+  int mate_ply = score > 0 ? MATE_SCORE - score : MATE_SCORE + score;
+  return score > 0 ? XBOARD_MATE + (mate_ply + 1) / 2 : -XBOARD_MATE - mate_ply / 2;
+}
+
 // What the finished iterations of one call add up to, and the clock
 // reading of the last report.
 struct Totals {
@@ -120,14 +132,14 @@ static void ReportIteration(int output_mode, int depth, int score, Totals* total
                 nodes + qnodes, score);
   } else if (output_mode == OUTPUT_XBOARD) {
     double centiseconds = Seconds(start_time, CurrentTimeMs()) * 100.0;
-    std::printf("%d %d %d %d", depth, score, static_cast<int>(centiseconds), nodes + qnodes);
+    std::printf("%d %d %d %d", depth, XboardScore(score), static_cast<int>(centiseconds), nodes + qnodes);
     std::fflush(stdout);
   }
   totals->reference = now;
   if (output_mode == OUTPUT_UCI)
     PrintUciIteration(depth, max_quiescent_depth > depth ? max_quiescent_depth : depth, score,
                       nodes_before_iteration + nodes + qnodes, CurrentTimeMs() - start_time);
-  else
+  else if (output_mode != OUTPUT_SILENT)
     PrintLine();
   totals->nodes += nodes;
   totals->qnodes += qnodes;

@@ -6,6 +6,8 @@
 #include "board/defs.h"
 #include "platform/settings.h"
 
+// A search that prints nothing (xboard's "nopost", its "hint").
+constexpr int OUTPUT_SILENT = 0;
 constexpr int OUTPUT_CONSOLE = 1;
 constexpr int OUTPUT_XBOARD = 2;
 constexpr int OUTPUT_UCI = 3;

@@ -128,6 +128,23 @@ TEST(RepetitionCount, KnightsGoingOutAndBack) {
   }
 }
 
+// The claim counts the position itself: the placement scan also matches
+// a placement that came back without the castling rights it had.
+TEST(EarlierOccurrences, SameKeyOnlyAndOnlyWithTheSideToMove) {
+  InitEngineForTests();
+  for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6"}) Play(m);
+  EXPECT_EQ(EarlierOccurrences(), 1);
+  for (const char* m : {"h1g1", "h8g8", "g1h1", "g8h8", "f3g1", "f6g8", "g1f3", "g8f6"}) Play(m);
+  EXPECT_EQ(RepetitionCount(), 3);  // the placement: twice with rights, twice without
+  EXPECT_EQ(EarlierOccurrences(), 1);
+  EXPECT_EQ(Captured([] { CheckGameEnd(); }), "");
+  for (const char* m : {"f3g1", "f6g8", "g1f3", "g8f6", "f3g1", "f6g8", "g1f3"}) Play(m);
+  EXPECT_EQ(EarlierOccurrences(), 2);  // Nf3 against Ng8 without the rights, black to move
+  Play("g8f6");
+  EXPECT_EQ(EarlierOccurrences(), 3);
+  EXPECT_EQ(Captured([] { CheckGameEnd(); }), "1/2-1/2 {Draw by repetition}\n");
+}
+
 // After a set-up the records below it belong to another position: the
 // count must not read them, or an earlier game's moves would count.
 TEST(RepetitionCount, StopsAtTheLastSetUp) {

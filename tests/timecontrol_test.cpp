@@ -6,10 +6,12 @@
 
 #include "board/attack.h"
 #include "board/board.h"
+#include "board/makemove.h"
 #include "engine_setup.h"
 #include "frontend/timecontrol.h"
 #include "search/driver.h"
 #include "search/search.h"
+#include "search/timeplan.h"
 
 namespace {
 
@@ -30,6 +32,20 @@ int StoredIncrementMs() {
 
 }  // namespace
 
+// The time-control lines of a session, fed to their readers in order; "new"
+// stands for what the protocol's "new" does to the limits.
+static void Feed(const std::vector<const char*>& lines) {
+  for (const char* line : lines) {
+    std::string word = std::string(line).substr(0, std::string(line).find(' '));
+    if (word == "st") ReadFixedTime(line);
+    else if (word == "sd") ReadFixedDepth(line);
+    else if (word == "level") ReadLevel(line);
+    else if (word == "time") ReadClockTime(line);
+    else if (word == "new") ClearDepthCap();
+    else ADD_FAILURE() << "no reader for " << line;
+  }
+}
+
 TEST(TimeControl, ExamplesOfTheProtocolCommands) {
   ResetTimeControl();
   ReadLevel("level 40 5 2\n");
@@ -41,13 +57,96 @@ TEST(TimeControl, ExamplesOfTheProtocolCommands) {
   ReadClockTime("time 30000\n");
   EXPECT_EQ(time_limit_ms, 15000);
 
+  ResetTimeControl();
   ReadFixedTime("st 10\n");
   EXPECT_EQ(time_limit_ms, 10000);
   EXPECT_EQ(max_depth, 10000);
 
+  ResetTimeControl();
   ReadFixedDepth("sd 4\n");
   EXPECT_EQ(max_depth, 4);
   EXPECT_EQ(time_limit_ms, 1000000);
+}
+
+// xboard sends "time" before every move: it must neither lift an "sd" nor
+// replace an "st". "sd" caps the depth under any time control; "level"
+// brings the clock back after "st"; "new" lifts the cap.
+TEST(TimeControl, StAndSdHoldWhenTheClockComes) {
+  struct Case {
+    std::vector<const char*> lines;
+    int depth, time_ms;
+  } cases[] = {
+      {{"sd 4", "level 40 5 0", "time 30000"}, 4, 15000},
+      {{"level 40 5 0", "sd 4", "time 30000", "time 20000"}, 4, 10000},
+      {{"st 10", "time 30000"}, 10000, 10000},
+      {{"st 10", "sd 4", "time 500"}, 4, 10000},
+      {{"sd 4", "st 10"}, 4, 10000},
+      {{"st 10", "level 40 5 0", "time 30000"}, 32, 15000},
+      {{"sd 4", "level 40 5 0", "time 30000", "new", "time 30000"}, 32, 15000},
+      {{"st 10", "sd 4", "new"}, 10000, 10000},
+  };
+  for (const Case& c : cases) {
+    ResetTimeControl();
+    Feed(c.lines);
+    EXPECT_EQ(max_depth, c.depth) << c.lines.size() << " lines from " << c.lines[0];
+    EXPECT_EQ(time_limit_ms, c.time_ms) << c.lines.size() << " lines from " << c.lines[0];
+  }
+  search_mode = SEARCH_TOURNAMENT;
+  ResetTimeControl();
+  Feed({"level 40 5 0", "sd 4", "time 30000"});
+  EXPECT_EQ(max_depth, 4);
+  EXPECT_GT(time_target_ms, 0);
+  Feed({"st 2", "time 30000"});
+  EXPECT_EQ(max_depth, 4);
+  EXPECT_EQ(time_limit_ms, 2000);
+  EXPECT_EQ(time_target_ms, 0);
+  search_mode = SEARCH_CLASSIC;
+}
+
+// The moves to the next control count the engine's own moves in this game,
+// whenever "time" came: a game set up with black to move starts one ply in,
+// as the interface counts, and moves 41 to 80 are a session of their own.
+TEST(TimeControl, MovesToGoCountTheGamesMovesAndWrapAtEachControl) {
+  struct Case {
+    int mps, first_mover, plies, made, to_go;
+  } cases[] = {
+      {40, WHITE, 0, 0, 40},   {40, WHITE, 1, 0, 40}, {40, WHITE, 78, 39, 1},  {40, WHITE, 80, 40, 40},
+      {40, WHITE, 79, 39, 1},  {40, WHITE, 81, 40, 40},   {40, WHITE, 158, 79, 1}, {40, WHITE, 160, 80, 40},
+      {40, BLACK, 0, 0, 40},   {40, BLACK, 1, 1, 39},     {40, BLACK, 79, 40, 40}, {40, BLACK, 78, 39, 1},
+      {20, WHITE, 44, 22, 18}, {0, WHITE, 80, 40, 0},
+  };
+  for (int start : {0, 13}) {
+    for (const Case& c : cases) {
+      game_start_hply = start;
+      hply = start + c.plies;
+      side = (c.first_mover + c.plies) % 2 == 0 ? WHITE : BLACK;
+      xside = side ^ 1;
+      EXPECT_EQ(MovesMadeInGame(), c.made) << c.plies << " plies from " << c.first_mover;
+      EXPECT_EQ(SessionMovesToGo(c.mps, c.made), c.to_go) << c.mps << " per session, " << c.made << " made";
+    }
+  }
+  // The tournament search plans the engine's move from the moves to go.
+  search_mode = SEARCH_TOURNAMENT;
+  ResetTimeControl();
+  Feed({"level 40 5 0", "time 30000"});
+  for (int plies : {79, 80, 78}) {
+    game_start_hply = 0;
+    hply = plies;
+    side = plies % 2 == 0 ? WHITE : BLACK;
+    xside = side ^ 1;
+    ApplyTimeControl();
+    MoveTime plan = PlanMoveTime(300000, 0, SessionMovesToGo(40, MovesMadeInGame()));
+    EXPECT_EQ(time_target_ms, plan.target_ms) << plies;
+    EXPECT_EQ(time_limit_ms, plan.hard_ms) << plies;
+  }
+  game_start_hply = 0;
+  hply = 80;
+  side = WHITE;
+  xside = BLACK;
+  ApplyTimeControl();
+  EXPECT_LT(time_limit_ms, PlanMoveTime(300000, 0, 1).hard_ms);
+  search_mode = SEARCH_CLASSIC;
+  InitEngineForTests();
 }
 
 TEST(TimeControl, LevelReadsTheIncrementInEveryFormXboardSends) {
@@ -106,6 +205,7 @@ TEST(TimeControl, NonsenseKeepsThePreviousLimits) {
 }
 
 TEST(TimeControl, HugeNumbersGiveBoundedPositiveLimits) {
+  ResetTimeControl();
   ReadFixedTime("st 2000000000\n");
   EXPECT_GT(time_limit_ms, 0);
   EXPECT_EQ(max_depth, 10000);

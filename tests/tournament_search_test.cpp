@@ -56,7 +56,10 @@ struct Outcome {
 };
 
 // A fixed-depth tournament search of `fen` through the driver, as xboard
-// would run it; the score is the last thinking line's.
+// would run it; the score is the last thinking line's, in xboard's units:
+// centipawns, and a mate in N moves as XBOARD_MATE + N.
+constexpr int XBOARD_MATE = 100000;
+
 static Outcome Think(const char* fen, int depth) {
   InitEngineForTests();
   LoadFenText(fen);
@@ -91,16 +94,16 @@ TEST(TournamentSearch, SolvesTactics) {
   };
   const Case cases[] = {
       // mate in two, rook ladder: mated at ply 3
-      {"7k/8/8/8/8/8/R7/1R4K1 w - - 0 30", 6, "b1b7", MATE_SCORE - 3, MATE_SCORE - 3},
+      {"7k/8/8/8/8/8/R7/1R4K1 w - - 0 30", 6, "b1b7", XBOARD_MATE + 2, XBOARD_MATE + 2},
       // mate in two with king and rook: Rb1 Kd8 Rb8
-      {"2k5/8/3K4/8/8/8/8/7R w - - 0 30", 6, "h1b1", MATE_SCORE - 3, MATE_SCORE - 3},
+      {"2k5/8/3K4/8/8/8/8/7R w - - 0 30", 6, "h1b1", XBOARD_MATE + 2, XBOARD_MATE + 2},
       // mate in three for black: Bc5+ Kxc5 Qb6+ Kd5 Qd6
-      {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 30", 8, "f8c5", MATE_SCORE - 5,
-       MATE_SCORE - 5},
+      {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 30", 8, "f8c5", XBOARD_MATE + 3,
+       XBOARD_MATE + 3},
       // a knight fork wins the rook
-      {"r3k3/8/8/1N6/8/8/8/4K3 w - - 0 30", 8, "b5c7", 1, MATE_SCORE},
-      // a pinned knight is won by the pawn
-      {"4k3/8/5p2/4n3/8/3P4/8/4RK2 w - - 0 30", 6, "d3d4", 150, MATE_SCORE},
+      {"r3k3/8/8/1N6/8/8/8/4K3 w - - 0 30", 8, "b5c7", 1, XBOARD_MATE},
+      // a pinned knight is won by the pawn (150 points, 187 centipawns)
+      {"4k3/8/5p2/4n3/8/3P4/8/4RK2 w - - 0 30", 6, "d3d4", 187, XBOARD_MATE},
   };
   for (const Case& c : cases) {
     Outcome o = Think(c.fen, c.depth);

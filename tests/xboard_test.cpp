@@ -3,7 +3,10 @@
 // run at a fixed depth, so node counts are stable; no book file is present.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "transcript.h"
 
@@ -23,6 +26,37 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 std::string After(const std::string& text, const std::string& marker) {
   size_t at = text.find(marker);
   return at == std::string::npos ? std::string() : text.substr(at + marker.size());
+}
+
+const Fixture TOURNAMENT_INI = {{"varnholt_5_00.ini", "#SEARCH_MODE tournament\n"}};
+
+// The thinking lines ("depth score time nodes pv") of the output.
+struct Thinking {
+  int depth, score, centiseconds;
+  std::string pv;
+};
+
+std::vector<Thinking> ThinkingLines(const std::string& text) {
+  std::vector<Thinking> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    Thinking t;
+    long long nodes;
+    if (!(fields >> t.depth >> t.score >> t.centiseconds >> nodes)) continue;
+    std::getline(fields, t.pv);
+    lines.push_back(t);
+  }
+  return lines;
+}
+
+// The move of the first "move " line, or "" when there is none.
+std::string FirstMove(const std::string& text) {
+  size_t at = text.find("move ");
+  while (at != std::string::npos && at > 0 && text[at - 1] != '\n') at = text.find("move ", at + 1);
+  if (at == std::string::npos) return "";
+  return text.substr(at + 5, text.find('\n', at) - at - 5);
 }
 
 }  // namespace
@@ -126,19 +160,205 @@ TEST(Xboard, HintShowsTheConsoleSearchAndTheMove) {
 }
 
 // Fool's mate twice: once by the opponent's move, once found by the engine.
-// Each ends with the result line, and the board is reset at once: the next
-// e2e4 is legal and the engine, in force mode, does not answer it.
-TEST(Xboard, FinishedGamesPrintTheResultAndReset) {
+// Each ends with the result line, and the mate stays on the board until
+// "new": e2e4 is then refused (white is mated), and after "new" it is legal
+// again while the engine, in force mode, does not answer it.
+TEST(Xboard, FinishedGamesPrintTheResultAndKeepTheBoardUntilNew) {
   RunResult run = RunXboard(
       "new\nsd 2\nforce\nf2f3\ne7e5\ng2g4\nd8h4\ne2e4\n"
       "new\nforce\nf2f3\ne7e5\ng2g4\ngo\ne2e4\n"
+      "new\nforce\ne2e4\n"
       "quit\n");
   EXPECT_EQ(run.exit_code, 0);
   std::string first = After(run.output, "0-1 {-Black mates-}\n");
   EXPECT_NE(first.find("move d8h4\n0-1 {-Black mates-}\n"), std::string::npos) << run.output;
-  EXPECT_EQ(run.output.find("Error"), std::string::npos) << run.output;
+  std::string after_first = "0-1 {-Black mates-}\nError (unknown command): e2e4\n";
+  EXPECT_NE(run.output.find(after_first), std::string::npos) << run.output;
+  EXPECT_NE(first.find(after_first), std::string::npos) << run.output;
+  std::string last_game = After(first, after_first);
+  EXPECT_EQ(last_game.find("Error"), std::string::npos) << run.output;
   ExpectGolden("xboard_game_end", run.output);
 }
+
+// Knights out and back, with the rooks' trip in between that costs both
+// kings' castling: the placement comes back four times, but the position
+// (with its rights) only twice, so nothing is claimed. Two more trips make
+// the position's fourth occurrence, and the claim keeps the board: the
+// knight on f3 can still go to e5.
+TEST(Xboard, RepetitionIsTheSamePositionAndItsClaimKeepsTheBoard) {
+  const std::string knights = "g1f3\ng8f6\nf3g1\nf6g8\n";
+  const std::string rooks = "h1g1\nh8g8\ng1h1\ng8h8\n";
+  std::string moves = "g1f3\ng8f6\nf3g1\nf6g8\ng1f3\ng8f6\n" + rooks + "f3g1\nf6g8\ng1f3\ng8f6\n";
+  RunResult before = RunXboard("new\nforce\n" + moves + "quit\n");
+  EXPECT_EQ(before.output.find("Draw by repetition"), std::string::npos) << before.output;
+  EXPECT_EQ(before.output.find("Error"), std::string::npos) << before.output;
+
+  moves += "f3g1\nf6g8\ng1f3\ng8f6\nf3g1\nf6g8\ng1f3\n";
+  RunResult almost = RunXboard("new\nforce\n" + moves + "quit\n");
+  EXPECT_EQ(almost.output.find("Draw by repetition"), std::string::npos) << almost.output;
+  RunResult claimed = RunXboard("new\nforce\n" + moves + "g8f6\nf3e5\nnew\ne2e4\nquit\n");
+  EXPECT_NE(claimed.output.find("1/2-1/2 {Draw by repetition}\n"), std::string::npos) << claimed.output;
+  EXPECT_EQ(claimed.output.find("Error"), std::string::npos) << claimed.output;
+}
+
+// "sd" and "st" hold although "time" comes before every move, in both
+// searches: the depth stays at the cap, and a fixed time per move is not
+// replaced by a slice of a long clock.
+TEST(Xboard, SdAndStHoldWhenTimeArrives) {
+  for (const Fixture& files : {Fixture{}, TOURNAMENT_INI}) {
+    RunResult capped = RunProgram(
+        "xboard\nprotover 2\nnew\nsd 4\nlevel 40 5 0\ntime 30000\notim 30000\nd2d4\nquit\n", files);
+    std::vector<Thinking> lines = ThinkingLines(After(capped.output, "Thanks for playing me!\n"));
+    ASSERT_FALSE(lines.empty()) << capped.output;
+    EXPECT_EQ(lines.back().depth, 4) << capped.output;
+
+    // One second per move, while the clock would allow 25 minutes a move.
+    RunResult fixed = RunProgram(
+        "xboard\nprotover 2\nnew\nst 1\ntime 3000000\notim 3000000\nd2d4\nquit\n", files);
+    lines = ThinkingLines(After(fixed.output, "Thanks for playing me!\n"));
+    ASSERT_FALSE(lines.empty()) << fixed.output;
+    EXPECT_LT(lines.back().centiseconds, 200) << fixed.output;
+    EXPECT_NE(fixed.output.find("\nmove "), std::string::npos) << fixed.output;
+  }
+}
+
+// 40 moves in the control: white's 41st move is planned for a new session
+// of 40 moves, not as the last move of the old one, although "time" comes
+// before black's 40th move. Quiet moves for both sides (knights out and
+// back, pawns forward) lead there without a repetition.
+TEST(Xboard, NewControlIsPlannedForItsFortyMoves) {
+  const char* white_pawns[] = {"a2a3", "b2b3", "c2c3", "h2h3", "a3a4", "b3b4", "c3c4",
+                               "h3h4", "d2d3", "e2e3", "e3e4", "g2g3", "g3g4"};
+  const char* black_pawns[] = {"a7a6", "b7b6", "c7c6", "h7h6", "a6a5", "b6b5", "c6c5",
+                               "h6h5", "d7d6", "e7e6", "e6e5", "g7g6", "g6g5"};
+  std::string moves;
+  int pawn = 0;
+  bool knights_out = false;
+  for (int move = 1; move <= 40; ++move) {
+    bool pawn_move = move % 3 == 0;
+    std::string white = pawn_move ? white_pawns[pawn] : knights_out ? "f3g1" : "g1f3";
+    std::string black = pawn_move ? black_pawns[pawn] : knights_out ? "f6g8" : "g8f6";
+    if (pawn_move) ++pawn;
+    else knights_out = !knights_out;
+    if (move == 40) {
+      // The engine plays white's 40th move on a short clock, then the 41st.
+      moves += "time 100\notim 100\ngo\ntime 400\notim 400\n" + black + "\n";
+      break;
+    }
+    moves += white + "\n" + black + "\n";
+  }
+  RunResult run = RunProgram("xboard\nprotover 2\nnew\nlevel 40 1 0\nforce\n" + moves + "quit\n", TOURNAMENT_INI);
+  EXPECT_EQ(run.output.find("Error"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("1/2-1/2"), std::string::npos) << run.output;
+  std::string last = After(After(run.output, "\nmove "), "\n");
+  std::vector<Thinking> lines = ThinkingLines(last);
+  ASSERT_FALSE(lines.empty()) << run.output;
+  EXPECT_NE(last.find("\nmove "), std::string::npos) << run.output;
+  // Four seconds for 40 moves: an aim near 90 ms and a limit near 270 ms;
+  // planned as the last move of a control it would think for seconds.
+  EXPECT_LT(lines.back().centiseconds, 60) << last;
+}
+
+// A king and pawn against a king, set up both ways the protocol knows:
+// the engine's move must come from that position.
+TEST(Xboard, EditAndSetboardSetUpThePosition) {
+  const std::vector<std::string> legal = {"e1d1", "e1f1", "e1d2", "e1f2", "e2e3", "e2e4"};
+  const char* setups[] = {
+      "edit\n#\nKe1\nPe2\nc\nKe8\n.\n",
+      "edit\n#\nKe1\nPe2\nPa7\nc\nKe8\nxa7\n.\n",
+      "setboard 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\n",
+  };
+  for (const char* setup : setups) {
+    RunResult run = RunXboard(std::string("new\nforce\nsd 3\n") + setup + "go\nquit\n");
+    std::string move = FirstMove(run.output);
+    EXPECT_NE(std::find(legal.begin(), legal.end(), move), legal.end()) << setup << run.output;
+    EXPECT_EQ(run.output.find("Error"), std::string::npos) << run.output;
+  }
+  // Black to move, set up as xboard does it: a move first, then the edit.
+  RunResult black = RunXboard("new\nforce\nsd 3\na2a3\nedit\n#\nKe1\nc\nKe8\nPe7\n.\ngo\nquit\n");
+  const std::vector<std::string> black_moves = {"e8d8", "e8f8", "e8d7", "e8f7", "e7e6", "e7e5"};
+  EXPECT_NE(std::find(black_moves.begin(), black_moves.end(), FirstMove(black.output)), black_moves.end())
+      << black.output;
+}
+
+// Castling rights come from kings and rooks on their start squares.
+TEST(Xboard, EditInfersCastlingFromTheStartSquares) {
+  RunResult home = RunXboard("new\nforce\nedit\n#\nKe1\nRh1\nc\nKe8\nRa8\n.\ne1g1\ne8c8\nquit\n");
+  EXPECT_EQ(home.output.find("Error"), std::string::npos) << home.output;
+  RunResult moved = RunXboard("new\nforce\nedit\n#\nKe1\nRh2\nc\nKe8\nRa8\n.\ne1g1\nquit\n");
+  EXPECT_NE(moved.output.find("Error (unknown command): e1g1\n"), std::string::npos) << moved.output;
+}
+
+// A position the engine cannot play from is refused in the protocol's words
+// and the game goes on from where it was: e7e5 still answers 1. e4.
+TEST(Xboard, IllegalPositionsAreRefusedAndChangeNothing) {
+  const char* refused[] = {
+      "setboard 8/8/8/8/8/8/8/8 w - - 0 1\n",
+      "setboard 4k3/4Q3/8/8/8/8/8/4K3 w - - 0 1\n",  // black, not to move, in check
+      "setboard rnbqkbnr/pppppppp w KQkq\n",
+      "setboard\n",
+      "edit\n#\nKe1\n.\n",  // no black king
+      "edit\nKe4\nKe5\n.\n",  // three white kings
+  };
+  for (const char* setup : refused) {
+    RunResult run = RunXboard(std::string("new\nforce\ne2e4\n") + setup + "e7e5\nquit\n");
+    EXPECT_NE(run.output.find("tellusererror Illegal position\n"), std::string::npos) << setup << run.output;
+    EXPECT_EQ(run.output.find("Error"), std::string::npos) << setup << run.output;
+  }
+}
+
+// The tournament search speaks xboard's units: centipawns, mate as 100000
+// plus the moves; "nopost" silences it and "hint" gives only the move.
+TEST(Xboard, TournamentThinkingInCentipawnsWhenPosted) {
+  RunResult mate = RunProgram("xboard\nnew\nforce\nsd 3\nsetboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\ngo\nquit\n",
+                              TOURNAMENT_INI);
+  std::vector<Thinking> lines = ThinkingLines(mate.output);
+  ASSERT_FALSE(lines.empty()) << mate.output;
+  EXPECT_EQ(lines.back().score, 100001) << mate.output;
+  EXPECT_NE(mate.output.find("\nmove a1a8\n"), std::string::npos) << mate.output;
+
+  // A rook up: the score is in centipawns, not points of 80 to the pawn.
+  RunResult knight = RunProgram("xboard\nnew\nforce\nsd 2\nsetboard 4k3/8/8/8/8/8/8/R3K3 w - - 0 1\ngo\nquit\n",
+                                TOURNAMENT_INI);
+  lines = ThinkingLines(knight.output);
+  ASSERT_FALSE(lines.empty()) << knight.output;
+  EXPECT_GT(lines.back().score, 250) << knight.output;
+
+  RunResult quiet = RunProgram("xboard\nnew\nsd 3\nnopost\ne2e4\nhint\npost\nd2d4\nquit\n", TOURNAMENT_INI);
+  std::string before_post = quiet.output.substr(0, quiet.output.find("\nmove ") + 1);
+  EXPECT_TRUE(ThinkingLines(before_post).empty()) << quiet.output;
+  std::string hint = After(After(quiet.output, "\nmove "), "\n");
+  EXPECT_EQ(hint.find("Hint: "), 0u) << quiet.output;
+  EXPECT_EQ(quiet.output.find("ply  time"), std::string::npos) << quiet.output;
+  EXPECT_FALSE(ThinkingLines(After(hint, "\n")).empty()) << quiet.output;
+}
+
+// Analysis searches on while the input is open and plays no move; a move
+// restarts it on the new position (its lines then begin with black's move).
+TEST(Xboard, AnalyzeSearchesTheCurrentPositionUntilTold) {
+  std::string output = OutputWhileInputIsOpen("xboard\nnew\nforce\nanalyze\ne2e4\n", "never printed", 8);
+  std::vector<Thinking> lines = ThinkingLines(After(output, "Thanks for playing me!\n"));
+  ASSERT_FALSE(lines.empty()) << output;
+  EXPECT_GE(lines.back().depth, 5) << output;
+  char rank = lines.back().pv.size() > 3 ? lines.back().pv[2] : '?';
+  EXPECT_TRUE(rank == '7' || rank == '8') << lines.back().pv;
+  EXPECT_EQ(output.find("move "), std::string::npos) << output;
+
+  // The analysis starts with "analyze" itself, not at the next line.
+  std::string started = OutputWhileInputIsOpen("xboard\nnew\nforce\nanalyze\n", "never printed", 3);
+  EXPECT_FALSE(ThinkingLines(After(started, "Thanks for playing me!\n")).empty()) << started;
+
+  // "quit" ends an analysis at once; "exit" leaves it, and "go" plays.
+  RunResult quit = RunProgram("xboard\nnew\nanalyze\nquit\n", {}, 20);
+  EXPECT_EQ(quit.exit_code, 0);
+  RunResult left = RunXboard("new\nforce\nsd 2\nanalyze\ne2e4\nundo\n.\nexit\ngo\nquit\n");
+  EXPECT_EQ(left.exit_code, 0);
+  EXPECT_EQ(left.output.find("Error"), std::string::npos) << left.output;
+  std::string move = FirstMove(left.output);
+  EXPECT_EQ(move.size(), 4u) << left.output;
+  EXPECT_TRUE(move[1] == '2' || move[1] == '1') << left.output;  // white's move: e2e4 was undone
+}
+
 
 // Lines past the 255-byte buffer arrive in pieces, each taken as a line;
 // empty and blank lines are skipped; nonsense limits change nothing, so the
