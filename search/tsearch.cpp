@@ -116,6 +116,18 @@ static bool IsDrawByRule() {
   return false;
 }
 
+// Mate delivered on the move that reaches the fifty-move limit still
+// counts. Only a checked side can be mated, so the moves are generated only
+// for a side in check at the limit, which is rare. The last ply has no room
+// in the move list and keeps the draw.
+static bool IsMatedAtFiftyMoves() {
+  if (fifty < FIFTY_MOVE_LIMIT || ply >= LAST_PLY || !InCheck(side)) return false;
+  GenerateMoves();
+  for (int i = ply_first[ply]; i < ply_end[ply]; ++i)
+    if (IsLegalMove(move_list[i].move)) return false;
+  return true;
+}
+
 // Null moves are useless where having to move is a burden: with nothing
 // but king and pawns, zugzwang is common.
 static inline bool HasPieces(int color) {
@@ -255,7 +267,7 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
   const bool pv_node = beta - alpha > 1;
   pv_length[ply] = ply;
   if (ply > 0) {
-    if (IsDrawByRule()) return 0;
+    if (IsDrawByRule()) return IsMatedAtFiftyMoves() ? ply - MATE_SCORE : 0;
     // No line from here can beat a mate already found nearer the root.
     if (alpha < ply - MATE_SCORE) alpha = ply - MATE_SCORE;
     if (beta > MATE_SCORE - ply - 1) beta = MATE_SCORE - ply - 1;

@@ -121,6 +121,14 @@ TEST(TournamentSearch, DrawsByRuleInsideTheTree) {
   Outcome fifty = Think("6k1/8/8/8/8/8/3q4/6K1 w - - 99 30", 4);
   EXPECT_EQ(fifty.score, 0);
 
+  // A mate given with the hundredth half-move is a mate, not a draw; a check
+  // that the king escapes at the limit is still the draw.
+  Outcome mate = Think("7k/8/6K1/8/8/8/8/R7 w - - 99 80", 12);
+  EXPECT_STREQ(MoveToText(mate.move), "a1a8");
+  EXPECT_EQ(mate.score, MATE_SCORE - 1);
+  Outcome check = Think("7k/8/8/6K1/8/8/8/R7 w - - 99 80", 6);
+  EXPECT_EQ(check.score, 0);
+
   // Kh1 Kh8 Kg1 Kg8: Kh1 now repeats the position after the first Kh1.
   InitEngineForTests();
   LoadFenText(lost);
@@ -132,6 +140,16 @@ TEST(TournamentSearch, DrawsByRuleInsideTheTree) {
   std::string out = Captured([] { SearchBestMove(OUTPUT_XBOARD); });
   EXPECT_STREQ(MoveToText(pv[0][0]), "g1h1") << out;
   EXPECT_NE(out.find("\n4 0 "), std::string::npos) << out;
+}
+
+// The same mate as the engine reports it to a UCI interface.
+TEST(TournamentSearch, MateOnTheLastHalfMoveInUci) {
+  RunResult run = RunProgram(
+      "uci\nsetoption name SearchMode value tournament\nposition fen 7k/8/6K1/8/8/8/8/R7 w - - 99 80\n"
+      "go depth 12\nquit\n");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(run.output.find(" score mate 1 "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("bestmove a1a8\n"), std::string::npos) << run.output;
 }
 
 // Stopped at any point, the search takes back every move and every passed
