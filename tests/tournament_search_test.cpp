@@ -20,7 +20,9 @@
 #include "search/driver.h"
 #include "search/search.h"
 #include "search/timeplan.h"
+#include "search/tsearch.h"
 #include "frontend/timecontrol.h"
+#include "platform/clock.h"
 #include "search/ttable.h"
 #include "transcript.h"
 
@@ -140,6 +142,16 @@ TEST(TournamentSearch, DrawsByRuleInsideTheTree) {
   std::string out = Captured([] { SearchBestMove(OUTPUT_XBOARD); });
   EXPECT_STREQ(MoveToText(pv[0][0]), "g1h1") << out;
   EXPECT_NE(out.find("\n4 0 "), std::string::npos) << out;
+
+  // The earliest position that can repeat is the one right after the last
+  // pawn move: a4 Kh8 Kh1 Kg8, and Kg1 brings it back.
+  InitEngineForTests();
+  LoadFenText("6k1/8/8/8/8/P7/3q4/6K1 w - - 0 30");
+  for (const char* m : {"a3a4", "g8h8", "g1h1", "h8g8"}) Play(m);
+  max_depth = 4;
+  out = Captured([] { SearchBestMove(OUTPUT_XBOARD); });
+  EXPECT_STREQ(MoveToText(pv[0][0]), "h1g1") << out;
+  EXPECT_NE(out.find("\n4 0 "), std::string::npos) << out;
 }
 
 // The same mate as the engine reports it to a UCI interface.
@@ -150,6 +162,57 @@ TEST(TournamentSearch, MateOnTheLastHalfMoveInUci) {
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_NE(run.output.find(" score mate 1 "), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("bestmove a1a8\n"), std::string::npos) << run.output;
+}
+
+// Calls of the search's root without the driver: a clock that never runs
+// out, no killers or history; the table is left as it is (set-ups keep it
+// with SetUpFEN(text, 0)).
+static void ReadyForRootSearch() {
+  ResetSearchState();
+  start_time = CurrentTimeMs();
+  stop_time = start_time + 1000000000u;
+  PrepareTournamentSearch();
+}
+
+// The table keeps a mate as its distance from the position that found it,
+// so whichever ply reads it gets the distance from there.
+TEST(TournamentSearch, MateScoresCountFromTheReadingNode) {
+  // Rook ladder: Rb7 Kg8 Ra8 mate. Its search stores the position after
+  // Rb7 at ply 1 and the one after Kg8 at ply 2; read at a root, with a
+  // window they decide, they are mate in two plies and mate in one.
+  Think("7k/8/8/8/8/8/R7/1R4K1 w - - 0 30", 6);
+  SetUpFEN("7k/1R6/8/8/8/8/R7/6K1 b - - 1 30", 0);
+  ReadyForRootSearch();
+  EXPECT_EQ(TournamentRoot(1, 0, 1), 2 - MATE_SCORE);
+  SetUpFEN("6k1/1R6/8/8/8/8/R7/6K1 w - - 2 31", 0);
+  ReadyForRootSearch();
+  EXPECT_EQ(TournamentRoot(1, 0, 1), MATE_SCORE - 1);
+
+  // A mate recorded for a position that Rxb7 forces (with one rook, so no
+  // search this shallow finds a mate of its own) is counted from the root,
+  // where Rxb7 is searched first as the only capture and leaves Kg8 as the
+  // only reply: mate in five plies after Kg8, or black mated in six after
+  // Rxb7, is a mate in seven.
+  const char* root = "7k/1p6/8/8/8/8/8/1R4K1 w - - 0 30";
+  InitEngineForTests();
+  LoadFenText(root);
+  ReadyForRootSearch();
+  EXPECT_LT(TournamentRoot(3, MATE_SCORE - 8, MATE_SCORE - 7), MATE_SCORE - 8);
+  struct Record {
+    const char* fen;
+    int score;
+  };
+  const Record records[] = {{"6k1/1R6/8/8/8/8/8/6K1 w - - 0 31", MATE_SCORE - 5},
+                            {"7k/1R6/8/8/8/8/8/6K1 b - - 0 30", 6 - MATE_SCORE}};
+  for (const Record& r : records) {
+    InitEngineForTests();
+    LoadFenText(r.fen);
+    StoreDeep(board_key, 20, BOUND_EXACT, r.score, NO_MOVE);
+    SetUpFEN(root, 0);
+    ReadyForRootSearch();
+    EXPECT_EQ(TournamentRoot(3, MATE_SCORE - 8, MATE_SCORE - 7), MATE_SCORE - 7) << r.fen;
+    EXPECT_STREQ(MoveToText(pv[0][0]), "b1b7") << r.fen;
+  }
 }
 
 // Stopped at any point, the search takes back every move and every passed
