@@ -1,6 +1,8 @@
 // The tournament search (its signature is with the classical one's in
-// search_signature_test.cpp): tactics it must solve at a fixed depth, draws by rule inside the tree, the time-out's unwinding of passed
-// turns, the exchange evaluator, the depth table and the clock plan.
+// search_signature_test.cpp): tactics it must solve at a fixed depth, draws
+// by rule inside the tree, mates and bounds through the table, the
+// aspiration loop, reductions and killers, the time-out's unwinding of
+// passed turns, the exchange evaluator, the depth table and the clock plan.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -215,6 +217,126 @@ TEST(TournamentSearch, MateScoresCountFromTheReadingNode) {
   }
 }
 
+static const char KIWIPETE[] = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 30";
+
+// A search that fails low leaves an upper bound on the position's score in
+// the table, one that fails high a lower bound, one inside its window the
+// exact score, each with its depth; a later search whose window the bound
+// decides is answered at once.
+TEST(TournamentSearch, RootResultsEnterTheTableWithTheirBound) {
+  const int depth = 5;
+  InitEngineForTests();
+  LoadFenText(KIWIPETE);
+  ReadyForRootSearch();
+  const int exact = TournamentRoot(depth, -INFINITE_SCORE, INFINITE_SCORE);
+  struct Case {
+    int alpha, beta, bound;
+  };
+  const Case cases[] = {
+      {exact + 400, exact + 430, BOUND_UPPER},
+      {exact - 430, exact - 400, BOUND_LOWER},
+      {-INFINITE_SCORE, INFINITE_SCORE, BOUND_EXACT},
+  };
+  for (const Case& c : cases) {
+    InitEngineForTests();
+    LoadFenText(KIWIPETE);
+    ReadyForRootSearch();
+    int score = TournamentRoot(depth, c.alpha, c.beta);
+    DeepEntry e;
+    ASSERT_EQ(ProbeDeep(board_key, &e), 1) << c.alpha;
+    EXPECT_EQ(DeepBound(e), c.bound) << c.alpha;
+    EXPECT_EQ(e.depth, depth) << c.alpha;
+    EXPECT_EQ(e.score, score) << c.alpha;
+    if (c.bound == BOUND_UPPER) {
+      EXPECT_LE(score, c.alpha);
+    } else if (c.bound == BOUND_LOWER) {
+      EXPECT_GE(score, c.beta);
+    } else {
+      EXPECT_EQ(score, exact);
+    }
+    // A null window beyond the bound, at the same depth: one node.
+    int probe_alpha = c.bound == BOUND_UPPER ? c.alpha + 100 : c.bound == BOUND_LOWER ? c.beta - 101 : exact;
+    nodes = 0;
+    EXPECT_EQ(TournamentRoot(depth, probe_alpha, probe_alpha + 1), score) << c.alpha;
+    EXPECT_EQ(nodes, 1) << c.alpha;
+  }
+}
+
+// However far the score has moved from the last iteration's, the window
+// widens on the side it fell out of until it holds the score: the iteration
+// ends with the score of a search with the full window.
+TEST(TournamentSearch, AspirationEndsWithTheFullWindowScore) {
+  const char* fens[] = {KIWIPETE, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"};
+  const int depth = 6;
+  for (const char* fen : fens) {
+    InitEngineForTests();
+    LoadFenText(fen);
+    ReadyForRootSearch();
+    const int full = TournamentRoot(depth, -INFINITE_SCORE, INFINITE_SCORE);
+    // the score drops by far more than the window from the last one, or
+    // rises as far
+    for (int last : {full + 500, full - 500}) {
+      InitEngineForTests();
+      LoadFenText(fen);
+      ReadyForRootSearch();
+      EXPECT_EQ(AspirationSearch(depth, last), full) << fen << " after " << last;
+    }
+  }
+}
+
+// The first two legal moves of a node are searched to the full depth,
+// whatever the depth; later quiet moves are reduced at depth 3 and more,
+// less in the principal variation, and never into the capture search.
+TEST(TournamentSearch, LateMoveReductionsSpareTheFirstMoves) {
+  for (int depth = 0; depth <= 100; ++depth) {
+    for (bool pv_node : {false, true}) {
+      EXPECT_EQ(LateMoveReduction(depth, 1, pv_node), 0) << depth;
+      EXPECT_EQ(LateMoveReduction(depth, 2, pv_node), 0) << depth;
+      for (int move = 3; move <= 100; ++move) {
+        int r = LateMoveReduction(depth, move, pv_node);
+        ASSERT_GE(r, 0) << depth << " " << move;
+        ASSERT_LE(r, std::max(depth - 2, 0)) << depth << " " << move;
+        ASSERT_GE(r, LateMoveReduction(depth, move - 1, pv_node)) << depth << " " << move;
+        if (pv_node) {
+          ASSERT_LE(r, LateMoveReduction(depth, move, false)) << depth << " " << move;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(LateMoveReduction(2, 40, false), 0);
+  EXPECT_GT(LateMoveReduction(3, 3, false), 0);
+  EXPECT_GT(LateMoveReduction(12, 30, false), LateMoveReduction(3, 3, false));
+}
+
+// A quiet move that refutes a node becomes the first killer of its ply and
+// pushes the earlier one to the second slot; the same move again changes
+// nothing, and other plies keep theirs.
+TEST(TournamentSearch, NewKillerPushesTheEarlierOneDown) {
+  InitEngineForTests();
+  PrepareTournamentSearch();
+  const Move a = MakeMoveId(6, 21, 0, 0);   // g1f3
+  const Move b = MakeMoveId(1, 18, 0, 0);   // b1c3
+  const Move c = MakeMoveId(5, 26, 0, 0);   // f1c4
+  const Move other = MakeMoveId(62, 45, 0, 0);  // g8f6
+  RecordKiller(5, other);
+  struct Step {
+    Move recorded, first, second;
+  };
+  const Step steps[] = {{a, a, NO_MOVE}, {b, b, a}, {b, b, a}, {c, c, b}, {b, b, c}};
+  for (const Step& s : steps) {
+    RecordKiller(3, s.recorded);
+    EXPECT_EQ(KillerMove(3, 0).id, s.first.id) << MoveToText(s.recorded);
+    EXPECT_EQ(KillerMove(3, 1).id, s.second.id) << MoveToText(s.recorded);
+  }
+  EXPECT_EQ(KillerMove(5, 0).id, other.id);
+  EXPECT_EQ(KillerMove(5, 1).id, NO_MOVE.id);
+  EXPECT_EQ(KillerMove(4, 0).id, NO_MOVE.id);
+  // A new search starts without killers.
+  PrepareTournamentSearch();
+  EXPECT_EQ(KillerMove(3, 0).id, NO_MOVE.id);
+  EXPECT_EQ(KillerMove(3, 1).id, NO_MOVE.id);
+}
+
 // Stopped at any point, the search takes back every move and every passed
 // turn it has made, and still names a legal move.
 TEST(TournamentSearch, StopsAnywhereAndRestoresThePosition) {
@@ -283,6 +405,12 @@ TEST(StaticExchange, CountsEveryRecapture) {
       {"4k3/8/2b5/3p4/8/4N3/8/4K3 w - - 0 1", "e3d5", 80 - 300},
       // a queen behind a bishop on the diagonal joins in once the bishop is gone
       {"4k3/6r1/8/8/8/8/1B6/Q3K3 w - - 0 1", "b2g7", 500},
+      // only an x-ray decides: the rook behind the first takes back last
+      // and the knight is won; a queen behind black's rook turns it round
+      {"k7/3r4/8/3n4/8/8/3R4/3R2K1 w - - 0 1", "d2d5", 300},
+      {"k2q4/3r4/8/3n4/8/8/3R4/3R2K1 w - - 0 1", "d2d5", 300 - 500},
+      // and on a diagonal: the queen behind the bishop makes Bxd4 safe
+      {"4k3/8/5b2/8/3n4/8/1B6/Q3K3 w - - 0 1", "b2d4", 300},
       // en passant wins a pawn
       {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", 80},
       // the king may not take a defended piece
