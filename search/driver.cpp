@@ -152,7 +152,7 @@ static void ReportIteration(int output_mode, int depth, int score, Totals* total
 
 // One iteration of the tournament search: a narrow window around the last
 // score first, widened on the side where the score fell out.
-static int AspirationSearch(int depth, int last_score) {
+int AspirationSearch(int depth, int last_score) {
   if (depth < ASPIRATION_FIRST_DEPTH) return TournamentRoot(depth, -INFINITE_SCORE, INFINITE_SCORE);
   int window = ASPIRATION_WINDOW;
   int alpha = last_score - window;

@@ -51,3 +51,8 @@ void PrintUciBookMove(Move move);
 // history scores, the node counts and the per-iteration figures. The table
 // and the clock are left alone.
 void ResetSearchState();
+// One iteration of the tournament search at `depth`, its window centred on
+// the previous iteration's score and widened where the score falls out of
+// it, until the score lies inside: the score of a search with the full
+// window.
+int AspirationSearch(int depth, int last_score);

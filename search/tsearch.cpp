@@ -59,6 +59,17 @@ static void BuildReductions() {
   reduction_ready = true;
 }
 
+int LateMoveReduction(int depth, int move_number, bool pv_node) {
+  if (depth < REDUCTION_MIN_DEPTH || move_number < REDUCTION_FIRST_MOVE) return 0;
+  if (!reduction_ready) BuildReductions();
+  int r = reduction[depth < REDUCTION_TABLE ? depth : REDUCTION_TABLE - 1]
+                   [move_number < REDUCTION_TABLE ? move_number : REDUCTION_TABLE - 1];
+  if (pv_node) --r;
+  if (r > depth - 2) r = depth - 2;
+  if (r < 0) r = 0;
+  return r;
+}
+
 void PrepareTournamentSearch() {
   if (!reduction_ready) BuildReductions();
   std::memset(killers, 0, sizeof killers);
@@ -114,6 +125,18 @@ static bool IsDrawByRule() {
   for (int i = hply - 4; i >= lowest; i -= 2)
     if (undo_stack[i].key == board_key) return true;
   return false;
+}
+
+// Mate delivered on the move that reaches the fifty-move limit still
+// counts. Only a checked side can be mated, so the moves are generated only
+// for a side in check at the limit, which is rare. The last ply has no room
+// in the move list and keeps the draw.
+static bool IsMatedAtFiftyMoves() {
+  if (fifty < FIFTY_MOVE_LIMIT || ply >= LAST_PLY || !InCheck(side)) return false;
+  GenerateMoves();
+  for (int i = ply_first[ply]; i < ply_end[ply]; ++i)
+    if (IsLegalMove(move_list[i].move)) return false;
+  return true;
 }
 
 // Null moves are useless where having to move is a burden: with nothing
@@ -176,13 +199,19 @@ static inline void AddHistory(Move move, int amount) {
   if (h > HISTORY_LIMIT) AgeHistory();
 }
 
+void RecordKiller(int at_ply, Move move) {
+  if (killers[at_ply][0].id != move.id) {
+    killers[at_ply][1] = killers[at_ply][0];
+    killers[at_ply][0] = move;
+  }
+}
+
+Move KillerMove(int at_ply, int slot) { return killers[at_ply][slot]; }
+
 // A quiet move that refuted the node: a killer for its ply, and history
 // credit, taken from the quiet moves that were tried before it and failed.
 static void RewardQuiet(Move move, int depth, const Move* tried, int tried_count) {
-  if (killers[ply][0].id != move.id) {
-    killers[ply][1] = killers[ply][0];
-    killers[ply][0] = move;
-  }
+  RecordKiller(ply, move);
   int bonus = depth * depth;
   for (int i = 0; i < tried_count; ++i) AddHistory(tried[i], -bonus);
   AddHistory(move, bonus);
@@ -255,7 +284,7 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
   const bool pv_node = beta - alpha > 1;
   pv_length[ply] = ply;
   if (ply > 0) {
-    if (IsDrawByRule()) return 0;
+    if (IsDrawByRule()) return IsMatedAtFiftyMoves() ? ply - MATE_SCORE : 0;
     // No line from here can beat a mate already found nearer the root.
     if (alpha < ply - MATE_SCORE) alpha = ply - MATE_SCORE;
     if (beta > MATE_SCORE - ply - 1) beta = MATE_SCORE - ply - 1;
@@ -320,14 +349,8 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
       score = -Search(depth - 1, -beta, -alpha, true);
     } else {
       int r = 0;
-      if (depth >= REDUCTION_MIN_DEPTH && quiet && !in_check && !gives_check && legal >= REDUCTION_FIRST_MOVE &&
-          move_list[i].score < ORDER_KILLER_SECOND) {
-        r = reduction[depth < REDUCTION_TABLE ? depth : REDUCTION_TABLE - 1]
-                     [legal < REDUCTION_TABLE ? legal : REDUCTION_TABLE - 1];
-        if (pv_node) --r;
-        if (r > depth - 2) r = depth - 2;
-        if (r < 0) r = 0;
-      }
+      if (quiet && !in_check && !gives_check && move_list[i].score < ORDER_KILLER_SECOND)
+        r = LateMoveReduction(depth, legal, pv_node);
       score = -Search(depth - 1 - r, -alpha - 1, -alpha, true);
       if (score > alpha && r > 0) score = -Search(depth - 1, -alpha - 1, -alpha, true);
       if (score > alpha && score < beta) score = -Search(depth - 1, -beta, -alpha, true);

@@ -5,6 +5,8 @@
 // counters with the classical search; the driver deepens it.
 #pragma once
 
+#include "board/defs.h"
+
 // Forgets the killer moves and the move history of the previous search and
 // ages the table's entries; called once per search before the first
 // iteration.
@@ -16,3 +18,14 @@ int TournamentRoot(int depth, int alpha, int beta);
 // Takes back every move and passed turn the search still has made, after
 // the time-out's jump out of it.
 void UnwindSearch();
+
+// Parts of the search that the tests look at on their own.
+//
+// How many plies the first, null-window search of a late quiet move gives
+// up: the move_number-th legal move (counted from 1) of a node `depth`
+// plies from the horizon. The first moves are never reduced.
+int LateMoveReduction(int depth, int move_number, bool pv_node);
+// A quiet move that refuted a node at `at_ply` becomes its first killer;
+// the first one, if different, moves to the second slot.
+void RecordKiller(int at_ply, Move move);
+Move KillerMove(int at_ply, int slot);

@@ -44,6 +44,8 @@ TEST(FenProblem, SoundTextsPassAndEachBrokenFieldIsNamed) {
       "4k3/8/8/8/8/8/8/4K3 w - e3 0 1",                                  // wrong rank for the side
       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e6 0 1",       // no pawn passed e6
       "rnbqkbnr/pppp1ppp/4p3/8/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2",   // e6 is occupied
+      "4k3/4n3/8/4p3/8/8/8/4K3 w - e6 0 2",  // e5 cannot have come from e7: a knight stands there
+      "4k3/8/8/8/3P4/8/3P4/4K3 b - d3 0 1",  // nor d4 from d2, where a pawn stands
       "4k3/8/8/8/8/8/8/4K3 w - - x 1",
       "4k3/8/8/8/8/8/8/4K3 w - - 0 -1",
       "4k3/8/8/8/8/8/8/4K3 w - - 0 9999999999",

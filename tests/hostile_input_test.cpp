@@ -45,7 +45,7 @@ TEST(HostileInput, OverLongConsoleWords) {
 // to their buffers; the rest of a cut word is passed over as free text.
 TEST(HostileInput, IniWordsLongerThanTheirBuffers) {
   Session("hostile_ini_long_words", "exit\n",
-          {{kIni, "#" + std::string(60, 'K') + " 8\n" +
+          {{kIni, std::string("#") + std::string(60, 'K') + " 8\n" +
                       "#TRANSPOSITION_TABLE_MEMORY_MB 2" + std::string(300, 'x') + "\n" +
                       "#OPENING_BOOK_FILENAME " + std::string(50, 'b') + ".vbk\n"}});
 }
@@ -68,8 +68,9 @@ TEST(HostileInput, TableSizesThatCannotBeUsed) {
                                {{kIni, std::string("#TRANSPOSITION_TABLE_MEMORY_MB ") + c.value + "\n"}});
     EXPECT_EQ(run.exit_code, c.starts ? 0 : 1) << c.value;
     EXPECT_EQ(run.output.find("Varnholt> ") != std::string::npos, c.starts) << c.value;
-    if (c.starts)
+    if (c.starts) {
       EXPECT_NE(run.output.find("Table memory footprint: 4 MB"), std::string::npos) << c.value;
+    }
     all += "=== " + std::string(c.value) + "\n" + run.output.substr(run.output.find("varnholt_5_00"));
   }
   ExpectGolden("hostile_table_sizes", all);

@@ -1,6 +1,8 @@
 // The tournament search (its signature is with the classical one's in
-// search_signature_test.cpp): tactics it must solve at a fixed depth, draws by rule inside the tree, the time-out's unwinding of passed
-// turns, the exchange evaluator, the depth table and the clock plan.
+// search_signature_test.cpp): tactics it must solve at a fixed depth, draws
+// by rule inside the tree, mates and bounds through the table, the
+// aspiration loop, reductions and killers, the time-out's unwinding of
+// passed turns, the exchange evaluator, the depth table and the clock plan.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,7 +22,9 @@
 #include "search/driver.h"
 #include "search/search.h"
 #include "search/timeplan.h"
+#include "search/tsearch.h"
 #include "frontend/timecontrol.h"
+#include "platform/clock.h"
 #include "search/ttable.h"
 #include "transcript.h"
 
@@ -124,6 +128,14 @@ TEST(TournamentSearch, DrawsByRuleInsideTheTree) {
   Outcome fifty = Think("6k1/8/8/8/8/8/3q4/6K1 w - - 99 30", 4);
   EXPECT_EQ(fifty.score, 0);
 
+  // A mate given with the hundredth half-move is a mate, not a draw; a check
+  // that the king escapes at the limit is still the draw.
+  Outcome mate = Think("7k/8/6K1/8/8/8/8/R7 w - - 99 80", 12);
+  EXPECT_STREQ(MoveToText(mate.move), "a1a8");
+  EXPECT_EQ(mate.score, MATE_SCORE - 1);
+  Outcome check = Think("7k/8/8/6K1/8/8/8/R7 w - - 99 80", 6);
+  EXPECT_EQ(check.score, 0);
+
   // Kh1 Kh8 Kg1 Kg8: Kh1 now repeats the position after the first Kh1.
   InitEngineForTests();
   LoadFenText(lost);
@@ -135,6 +147,197 @@ TEST(TournamentSearch, DrawsByRuleInsideTheTree) {
   std::string out = Captured([] { SearchBestMove(OUTPUT_XBOARD); });
   EXPECT_STREQ(MoveToText(pv[0][0]), "g1h1") << out;
   EXPECT_NE(out.find("\n4 0 "), std::string::npos) << out;
+
+  // The earliest position that can repeat is the one right after the last
+  // pawn move: a4 Kh8 Kh1 Kg8, and Kg1 brings it back.
+  InitEngineForTests();
+  LoadFenText("6k1/8/8/8/8/P7/3q4/6K1 w - - 0 30");
+  for (const char* m : {"a3a4", "g8h8", "g1h1", "h8g8"}) Play(m);
+  max_depth = 4;
+  out = Captured([] { SearchBestMove(OUTPUT_XBOARD); });
+  EXPECT_STREQ(MoveToText(pv[0][0]), "h1g1") << out;
+  EXPECT_NE(out.find("\n4 0 "), std::string::npos) << out;
+}
+
+// The same mate as the engine reports it to a UCI interface.
+TEST(TournamentSearch, MateOnTheLastHalfMoveInUci) {
+  RunResult run = RunProgram(
+      "uci\nsetoption name SearchMode value tournament\nposition fen 7k/8/6K1/8/8/8/8/R7 w - - 99 80\n"
+      "go depth 12\nquit\n");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(run.output.find(" score mate 1 "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("bestmove a1a8\n"), std::string::npos) << run.output;
+}
+
+// Calls of the search's root without the driver: a clock that never runs
+// out, no killers or history; the table is left as it is (set-ups keep it
+// with SetUpFEN(text, 0)).
+static void ReadyForRootSearch() {
+  ResetSearchState();
+  start_time = CurrentTimeMs();
+  stop_time = start_time + 1000000000u;
+  PrepareTournamentSearch();
+}
+
+// The table keeps a mate as its distance from the position that found it,
+// so whichever ply reads it gets the distance from there.
+TEST(TournamentSearch, MateScoresCountFromTheReadingNode) {
+  // Rook ladder: Rb7 Kg8 Ra8 mate. Its search stores the position after
+  // Rb7 at ply 1 and the one after Kg8 at ply 2; read at a root, with a
+  // window they decide, they are mate in two plies and mate in one.
+  Think("7k/8/8/8/8/8/R7/1R4K1 w - - 0 30", 6);
+  SetUpFEN("7k/1R6/8/8/8/8/R7/6K1 b - - 1 30", 0);
+  ReadyForRootSearch();
+  EXPECT_EQ(TournamentRoot(1, 0, 1), 2 - MATE_SCORE);
+  SetUpFEN("6k1/1R6/8/8/8/8/R7/6K1 w - - 2 31", 0);
+  ReadyForRootSearch();
+  EXPECT_EQ(TournamentRoot(1, 0, 1), MATE_SCORE - 1);
+
+  // A mate recorded for a position that Rxb7 forces (with one rook, so no
+  // search this shallow finds a mate of its own) is counted from the root,
+  // where Rxb7 is searched first as the only capture and leaves Kg8 as the
+  // only reply: mate in five plies after Kg8, or black mated in six after
+  // Rxb7, is a mate in seven.
+  const char* root = "7k/1p6/8/8/8/8/8/1R4K1 w - - 0 30";
+  InitEngineForTests();
+  LoadFenText(root);
+  ReadyForRootSearch();
+  EXPECT_LT(TournamentRoot(3, MATE_SCORE - 8, MATE_SCORE - 7), MATE_SCORE - 8);
+  struct Record {
+    const char* fen;
+    int score;
+  };
+  const Record records[] = {{"6k1/1R6/8/8/8/8/8/6K1 w - - 0 31", MATE_SCORE - 5},
+                            {"7k/1R6/8/8/8/8/8/6K1 b - - 0 30", 6 - MATE_SCORE}};
+  for (const Record& r : records) {
+    InitEngineForTests();
+    LoadFenText(r.fen);
+    StoreDeep(board_key, 20, BOUND_EXACT, r.score, NO_MOVE);
+    SetUpFEN(root, 0);
+    ReadyForRootSearch();
+    EXPECT_EQ(TournamentRoot(3, MATE_SCORE - 8, MATE_SCORE - 7), MATE_SCORE - 7) << r.fen;
+    EXPECT_STREQ(MoveToText(pv[0][0]), "b1b7") << r.fen;
+  }
+}
+
+static const char KIWIPETE[] = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 30";
+
+// A search that fails low leaves an upper bound on the position's score in
+// the table, one that fails high a lower bound, one inside its window the
+// exact score, each with its depth; a later search whose window the bound
+// decides is answered at once.
+TEST(TournamentSearch, RootResultsEnterTheTableWithTheirBound) {
+  const int depth = 5;
+  InitEngineForTests();
+  LoadFenText(KIWIPETE);
+  ReadyForRootSearch();
+  const int exact = TournamentRoot(depth, -INFINITE_SCORE, INFINITE_SCORE);
+  struct Case {
+    int alpha, beta, bound;
+  };
+  const Case cases[] = {
+      {exact + 400, exact + 430, BOUND_UPPER},
+      {exact - 430, exact - 400, BOUND_LOWER},
+      {-INFINITE_SCORE, INFINITE_SCORE, BOUND_EXACT},
+  };
+  for (const Case& c : cases) {
+    InitEngineForTests();
+    LoadFenText(KIWIPETE);
+    ReadyForRootSearch();
+    int score = TournamentRoot(depth, c.alpha, c.beta);
+    DeepEntry e;
+    ASSERT_EQ(ProbeDeep(board_key, &e), 1) << c.alpha;
+    EXPECT_EQ(DeepBound(e), c.bound) << c.alpha;
+    EXPECT_EQ(e.depth, depth) << c.alpha;
+    EXPECT_EQ(e.score, score) << c.alpha;
+    if (c.bound == BOUND_UPPER) {
+      EXPECT_LE(score, c.alpha);
+    } else if (c.bound == BOUND_LOWER) {
+      EXPECT_GE(score, c.beta);
+    } else {
+      EXPECT_EQ(score, exact);
+    }
+    // A null window beyond the bound, at the same depth: one node.
+    int probe_alpha = c.bound == BOUND_UPPER ? c.alpha + 100 : c.bound == BOUND_LOWER ? c.beta - 101 : exact;
+    nodes = 0;
+    EXPECT_EQ(TournamentRoot(depth, probe_alpha, probe_alpha + 1), score) << c.alpha;
+    EXPECT_EQ(nodes, 1) << c.alpha;
+  }
+}
+
+// However far the score has moved from the last iteration's, the window
+// widens on the side it fell out of until it holds the score: the iteration
+// ends with the score of a search with the full window.
+TEST(TournamentSearch, AspirationEndsWithTheFullWindowScore) {
+  const char* fens[] = {KIWIPETE, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"};
+  const int depth = 6;
+  for (const char* fen : fens) {
+    InitEngineForTests();
+    LoadFenText(fen);
+    ReadyForRootSearch();
+    const int full = TournamentRoot(depth, -INFINITE_SCORE, INFINITE_SCORE);
+    // the score drops by far more than the window from the last one, or
+    // rises as far
+    for (int last : {full + 500, full - 500}) {
+      InitEngineForTests();
+      LoadFenText(fen);
+      ReadyForRootSearch();
+      EXPECT_EQ(AspirationSearch(depth, last), full) << fen << " after " << last;
+    }
+  }
+}
+
+// The first two legal moves of a node are searched to the full depth,
+// whatever the depth; later quiet moves are reduced at depth 3 and more,
+// less in the principal variation, and never into the capture search.
+TEST(TournamentSearch, LateMoveReductionsSpareTheFirstMoves) {
+  for (int depth = 0; depth <= 100; ++depth) {
+    for (bool pv_node : {false, true}) {
+      EXPECT_EQ(LateMoveReduction(depth, 1, pv_node), 0) << depth;
+      EXPECT_EQ(LateMoveReduction(depth, 2, pv_node), 0) << depth;
+      for (int move = 3; move <= 100; ++move) {
+        int r = LateMoveReduction(depth, move, pv_node);
+        ASSERT_GE(r, 0) << depth << " " << move;
+        ASSERT_LE(r, std::max(depth - 2, 0)) << depth << " " << move;
+        ASSERT_GE(r, LateMoveReduction(depth, move - 1, pv_node)) << depth << " " << move;
+        if (pv_node) {
+          ASSERT_LE(r, LateMoveReduction(depth, move, false)) << depth << " " << move;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(LateMoveReduction(2, 40, false), 0);
+  EXPECT_GT(LateMoveReduction(3, 3, false), 0);
+  EXPECT_GT(LateMoveReduction(12, 30, false), LateMoveReduction(3, 3, false));
+}
+
+// A quiet move that refutes a node becomes the first killer of its ply and
+// pushes the earlier one to the second slot; the same move again changes
+// nothing, and other plies keep theirs.
+TEST(TournamentSearch, NewKillerPushesTheEarlierOneDown) {
+  InitEngineForTests();
+  PrepareTournamentSearch();
+  const Move a = MakeMoveId(6, 21, 0, 0);   // g1f3
+  const Move b = MakeMoveId(1, 18, 0, 0);   // b1c3
+  const Move c = MakeMoveId(5, 26, 0, 0);   // f1c4
+  const Move other = MakeMoveId(62, 45, 0, 0);  // g8f6
+  RecordKiller(5, other);
+  struct Step {
+    Move recorded, first, second;
+  };
+  const Step steps[] = {{a, a, NO_MOVE}, {b, b, a}, {b, b, a}, {c, c, b}, {b, b, c}};
+  for (const Step& s : steps) {
+    RecordKiller(3, s.recorded);
+    EXPECT_EQ(KillerMove(3, 0).id, s.first.id) << MoveToText(s.recorded);
+    EXPECT_EQ(KillerMove(3, 1).id, s.second.id) << MoveToText(s.recorded);
+  }
+  EXPECT_EQ(KillerMove(5, 0).id, other.id);
+  EXPECT_EQ(KillerMove(5, 1).id, NO_MOVE.id);
+  EXPECT_EQ(KillerMove(4, 0).id, NO_MOVE.id);
+  // A new search starts without killers.
+  PrepareTournamentSearch();
+  EXPECT_EQ(KillerMove(3, 0).id, NO_MOVE.id);
+  EXPECT_EQ(KillerMove(3, 1).id, NO_MOVE.id);
 }
 
 // Stopped at any point, the search takes back every move and every passed
@@ -205,6 +408,12 @@ TEST(StaticExchange, CountsEveryRecapture) {
       {"4k3/8/2b5/3p4/8/4N3/8/4K3 w - - 0 1", "e3d5", 80 - 300},
       // a queen behind a bishop on the diagonal joins in once the bishop is gone
       {"4k3/6r1/8/8/8/8/1B6/Q3K3 w - - 0 1", "b2g7", 500},
+      // only an x-ray decides: the rook behind the first takes back last
+      // and the knight is won; a queen behind black's rook turns it round
+      {"k7/3r4/8/3n4/8/8/3R4/3R2K1 w - - 0 1", "d2d5", 300},
+      {"k2q4/3r4/8/3n4/8/8/3R4/3R2K1 w - - 0 1", "d2d5", 300 - 500},
+      // and on a diagonal: the queen behind the bishop makes Bxd4 safe
+      {"4k3/8/5b2/8/3n4/8/1B6/Q3K3 w - - 0 1", "b2d4", 300},
       // en passant wins a pawn
       {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", "e5d6", 80},
       // the king may not take a defended piece
