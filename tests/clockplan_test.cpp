@@ -42,7 +42,9 @@ int LowestClockOverAGame(const Control& c) {
     int moves_to_go = c.moves_per_control > 0 ? c.moves_per_control - (move - 1) % c.moves_per_control : 0;
     SetClockLimits(clock, c.increment_ms, moves_to_go);
     // The classical search has no aim, only its limit.
-    if (search_mode == SEARCH_TOURNAMENT) EXPECT_LE(time_target_ms, time_limit_ms) << c.name << ", move " << move;
+    if (search_mode == SEARCH_TOURNAMENT) {
+      EXPECT_LE(time_target_ms, time_limit_ms) << c.name << ", move " << move;
+    }
     EXPECT_LT(time_limit_ms, clock) << c.name << ", move " << move << ": the limit passes the clock";
     clock -= time_limit_ms + LAG_MS;
     if (clock < lowest) lowest = clock;
