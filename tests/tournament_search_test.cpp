@@ -132,7 +132,7 @@ TEST(TournamentSearch, DrawsByRuleInsideTheTree) {
   // that the king escapes at the limit is still the draw.
   Outcome mate = Think("7k/8/6K1/8/8/8/8/R7 w - - 99 80", 12);
   EXPECT_STREQ(MoveToText(mate.move), "a1a8");
-  EXPECT_EQ(mate.score, MATE_SCORE - 1);
+  EXPECT_EQ(mate.score, XBOARD_MATE + 1);
   Outcome check = Think("7k/8/8/6K1/8/8/8/R7 w - - 99 80", 6);
   EXPECT_EQ(check.score, 0);
 
