@@ -335,7 +335,7 @@ static void GoCommand(const char* rest) {
     PerftCommand(go.perft);
     return;
   }
-  if (go.restricted && CountRootMoves() == 0) {
+  if (go.restricted && (!root_filter_on || CountRootMoves() == 0)) {
     ClearRootMoves();
     Reply("info string searchmoves names no legal move: all moves are searched\n");
   }
