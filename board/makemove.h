@@ -14,7 +14,10 @@ struct UndoEntry {
   uint64_t key;
 };
 
-constexpr int UNDO_STACK_SIZE = 800;
+// The longest legal game, with the fifty-move rule claimed, lasts 11,797
+// half-moves; the stack holds that and a search on top of it.
+constexpr int LONGEST_GAME_HPLY = 11800;
+constexpr int UNDO_STACK_SIZE = LONGEST_GAME_HPLY + 2 * MAX_PLY;
 
 extern UndoEntry undo_stack[UNDO_STACK_SIZE];
 // hply at the moment the position was last set up: the first undo record of

@@ -12,9 +12,7 @@
 
 static constexpr int FEN_READ_LIMIT = 256;
 static constexpr int BENCH_HPLY = 20;
-// The move number of a loaded position is counted in hply without undo
-// records; capping it leaves the game room to go on.
-static constexpr int MAX_LOADED_HPLY = UNDO_STACK_SIZE / 2;
+static constexpr int MAX_LOADED_HPLY = UNDO_STACK_SIZE - MAX_PLY - LOADED_GAME_ROOM;
 
 const char* MoveToText(Move move) {
   static char text[6];

@@ -18,4 +18,8 @@ int LoadFEN(const char* filename);
 // with 0, as by NewGame. The text is taken as it is: FenProblem tells a
 // sound one.
 void SetUpFEN(const char* text, int clear_table);
+// The move number of a loaded position is counted in hply without undo
+// records; it is kept up to where the game still has room for this many
+// half-moves of play (and a search on top of them).
+constexpr int LOADED_GAME_ROOM = 400;
 void LoadBenchPosition();

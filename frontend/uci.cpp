@@ -17,7 +17,9 @@
 #include "frontend/timecontrol.h"
 #include "frontend/ucioptions.h"
 #include "platform/uciinput.h"
+#include "search/deeptable.h"
 #include "search/driver.h"
+#include "search/rootmoves.h"
 #include "search/search.h"
 
 static constexpr int WORD_SIZE = 32;
@@ -108,7 +110,7 @@ static int SetUpPosition(const char* p, bool report) {
   if (Is(word, "startpos")) {
     NewGame(0);
   } else if (Is(word, "fen")) {
-    char fen[UCI_LINE_SIZE];
+    static char fen[UCI_LINE_SIZE];
     p = CopyFenFields(p, fen);
     const char* problem = FenProblem(fen);
     if (problem != nullptr) {
@@ -159,36 +161,72 @@ struct GoRequest {
   long long depth = NOT_GIVEN;
   long long nodes = NOT_GIVEN;
   long long perft = NOT_GIVEN;
+  long long mate = NOT_GIVEN;
   bool infinite = false;
+  bool ponder = false;
+  // A keyword without its number: the "go" is refused.
+  const char* missing_number = nullptr;
+  bool restricted = false;  // "searchmoves" came
 };
 
-// The number after a "go" keyword; leaves *value alone without one.
-static const char* ReadNumber(const char* p, long long* value) {
+// The number after a "go" keyword; without one, notes the keyword as
+// missing its number.
+static const char* ReadNumber(const char* p, const char* keyword, long long* value, GoRequest* go) {
   char word[WORD_SIZE];
   const char* next = NextWord(p, word);
   char* end = nullptr;
   errno = 0;
   long long number = std::strtoll(word, &end, 10);
-  if (end == word || *end != 0 || errno == ERANGE) return p;
+  if (end == word || *end != 0 || errno == ERANGE) {
+    if (go->missing_number == nullptr) go->missing_number = keyword;
+    return p;
+  }
   *value = number;
   return next;
 }
 
+static bool IsGoKeyword(const char* word) {
+  static const char* const KEYWORDS[] = {"wtime", "btime", "winc",  "binc",     "movestogo", "movetime", "depth",
+                                         "nodes", "perft", "mate", "infinite", "ponder",    "searchmoves"};
+  for (const char* keyword : KEYWORDS)
+    if (Is(word, keyword)) return true;
+  return false;
+}
+
+// The moves after "searchmoves", up to the next keyword; those that are no
+// legal move here are passed over.
+static const char* ReadSearchMoves(const char* p, GoRequest* go) {
+  char word[WORD_SIZE];
+  go->restricted = true;
+  for (const char* next = NextWord(p, word); word[0] != 0 && !IsGoKeyword(word); next = NextWord(p, word)) {
+    p = next;
+    Move move = MatchMoveText(word);
+    size_t length = (move.bits & MOVE_PROMOTION) ? PROMOTION_TEXT_LENGTH : MOVE_TEXT_LENGTH;
+    if (move.id != 0 && std::strlen(word) == length && IsGeneratedLegalMove(move))
+      AllowRootMove(move);
+  }
+  return p;
+}
+
 static GoRequest ReadGo(const char* p) {
   GoRequest go;
+  ClearRootMoves();
   char word[WORD_SIZE];
   for (p = NextWord(p, word); word[0] != 0; p = NextWord(p, word)) {
-    if (Is(word, "wtime")) p = ReadNumber(p, &go.clock_ms[WHITE]);
-    else if (Is(word, "btime")) p = ReadNumber(p, &go.clock_ms[BLACK]);
-    else if (Is(word, "winc")) p = ReadNumber(p, &go.increment_ms[WHITE]);
-    else if (Is(word, "binc")) p = ReadNumber(p, &go.increment_ms[BLACK]);
-    else if (Is(word, "movestogo")) p = ReadNumber(p, &go.moves_to_go);
-    else if (Is(word, "movetime")) p = ReadNumber(p, &go.move_time_ms);
-    else if (Is(word, "depth")) p = ReadNumber(p, &go.depth);
-    else if (Is(word, "nodes")) p = ReadNumber(p, &go.nodes);
-    else if (Is(word, "perft")) p = ReadNumber(p, &go.perft);
+    if (Is(word, "wtime")) p = ReadNumber(p, "wtime", &go.clock_ms[WHITE], &go);
+    else if (Is(word, "btime")) p = ReadNumber(p, "btime", &go.clock_ms[BLACK], &go);
+    else if (Is(word, "winc")) p = ReadNumber(p, "winc", &go.increment_ms[WHITE], &go);
+    else if (Is(word, "binc")) p = ReadNumber(p, "binc", &go.increment_ms[BLACK], &go);
+    else if (Is(word, "movestogo")) p = ReadNumber(p, "movestogo", &go.moves_to_go, &go);
+    else if (Is(word, "movetime")) p = ReadNumber(p, "movetime", &go.move_time_ms, &go);
+    else if (Is(word, "depth")) p = ReadNumber(p, "depth", &go.depth, &go);
+    else if (Is(word, "nodes")) p = ReadNumber(p, "nodes", &go.nodes, &go);
+    else if (Is(word, "perft")) p = ReadNumber(p, "perft", &go.perft, &go);
+    else if (Is(word, "mate")) p = ReadNumber(p, "mate", &go.mate, &go);
     else if (Is(word, "infinite")) go.infinite = true;
-    // "ponder" is played as a normal search; other words are ignored.
+    else if (Is(word, "ponder")) go.ponder = true;
+    else if (Is(word, "searchmoves")) p = ReadSearchMoves(p, &go);
+    // Other words are ignored.
   }
   return go;
 }
@@ -213,6 +251,14 @@ static void SetSearchLimits(const GoRequest& go) {
   // Depth 0 would search nothing and leave no move to play.
   if (go.depth != NOT_GIVEN) max_depth = ClampToInt(go.depth, 1, UNBOUNDED_DEPTH);
   if (go.nodes != NOT_GIVEN) search_node_limit = go.nodes > 0 ? go.nodes : 1;
+  mate_search_moves = 0;
+  if (go.mate != NOT_GIVEN && go.mate > 0) {
+    mate_search_moves = ClampToInt(go.mate, 1, MAX_PLY);
+    // The classical search sees every mate of its depth; the tournament
+    // search prunes and reduces, and gets two plies more.
+    int mate_depth = 2 * mate_search_moves + (search_mode == SEARCH_TOURNAMENT ? 2 : 0);
+    if (mate_depth < max_depth) max_depth = mate_depth;
+  }
 }
 
 static void PerftCommand(long long depth) {
@@ -222,31 +268,79 @@ static void PerftCommand(long long depth) {
   std::fflush(stdout);
 }
 
+// The reply the engine expects to `best`: the next move of the line, or
+// the table's move for the position after it; NO_MOVE when there is none
+// that is legal there.
+static Move PonderMove(Move best) {
+  Move reply = NO_MOVE;
+  if (pv_length[0] >= 2 && pv[0][0].id == best.id) reply = pv[0][1];
+  if (!MakeMove(best)) return NO_MOVE;
+  DeepEntry entry;
+  if (reply.id == 0 && search_mode == SEARCH_TOURNAMENT && ProbeDeep(board_key, &entry)) reply.id = entry.move;
+  if (reply.id != 0 && !IsGeneratedLegalMove(reply)) reply = NO_MOVE;
+  ply = 1;
+  TakeBack();
+  ply = 0;
+  return reply;
+}
+
+static void PrintBestMove() {
+  Move best = pv[0][0];
+  if (best.id == 0) {
+    Reply("bestmove 0000\n");
+    return;
+  }
+  Move reply = PonderMove(best);
+  std::printf("bestmove %s", MoveToText(best));
+  if (reply.id != 0) std::printf(" ponder %s", MoveToText(reply));
+  Reply("\n");
+}
+
 // An analysis ("go infinite") looks at the position itself, not the book.
-static void Search(bool infinite) {
+// An analysis, and a search that still ponders, answers only when told to.
+static void Search(bool infinite, bool ponder) {
   int own_book = book_enabled;
   if (infinite) book_enabled = 0;
   uci_input_polling = 1;
-  BeginUciSearch(infinite);
+  report_root_moves = 1;
+  search_pondering = ponder ? 1 : 0;
+  BeginUciSearch();
   SearchBestMove(OUTPUT_UCI);
-  if (infinite) WaitForUciStop();
+  while (infinite || search_pondering) {
+    int event = WaitForUciEvent();
+    if (event == UCI_STOP) break;
+    if (event == UCI_PONDERHIT && search_pondering) break;
+  }
   EndUciSearch();
   uci_input_polling = 0;
+  report_root_moves = 0;
+  search_pondering = 0;
   book_enabled = own_book;
   search_node_limit = 0;
-  Move best = pv[0][0];
-  std::printf("bestmove %s\n", best.id != 0 ? MoveToText(best) : "0000");
-  std::fflush(stdout);
+  mate_search_moves = 0;
+  ClearRootMoves();
+  PrintBestMove();
 }
 
 static void GoCommand(const char* rest) {
   GoRequest go = ReadGo(rest);
+  if (go.missing_number != nullptr) {
+    ClearRootMoves();
+    std::printf("info string go: %s needs a number; no search\n", go.missing_number);
+    std::fflush(stdout);
+    return;
+  }
   if (go.perft != NOT_GIVEN) {
+    ClearRootMoves();
     PerftCommand(go.perft);
     return;
   }
+  if (go.restricted && (!root_filter_on || CountRootMoves() == 0)) {
+    ClearRootMoves();
+    Reply("info string searchmoves names no legal move: all moves are searched\n");
+  }
   SetSearchLimits(go);
-  Search(go.infinite);
+  Search(go.infinite, go.ponder && !go.infinite);
 }
 
 // Runs one line; returns 0 when it ends the session. Unknown words before a
@@ -268,6 +362,7 @@ static int RunLine(const char* line) {
       PositionCommand(p);
     } else if (Is(word, "go")) {
       GoCommand(p);
+      if (UciQuitRequested()) return 0;
     } else if (Is(word, "stop") || Is(word, "ponderhit") || Is(word, "debug") || Is(word, "register")) {
       // No search runs: nothing to stop; no debug output and no registration.
     } else {
@@ -286,7 +381,7 @@ void UciLoop() {
   // Ends the console's prompt line, so that the handshake starts a line.
   std::printf("\n");
   Handshake();
-  char line[UCI_LINE_SIZE];
+  static char line[UCI_LINE_SIZE];
   for (;;) {
     int read = ReadUciLine(line);
     if (read == UCI_INPUT_END) return;

@@ -14,9 +14,19 @@
 #include "search/driver.h"
 #include "search/ttable.h"
 
-enum UciOption { OPTION_HASH, OPTION_OWN_BOOK, OPTION_BOOK_FILE, OPTION_CLEAR_HASH, OPTION_SEARCH_MODE, OPTION_COUNT };
+enum UciOption {
+  OPTION_HASH,
+  OPTION_OWN_BOOK,
+  OPTION_BOOK_FILE,
+  OPTION_CLEAR_HASH,
+  OPTION_SEARCH_MODE,
+  OPTION_PONDER,
+  OPTION_MULTIPV,
+  OPTION_COUNT
+};
 
-static const char* const OPTION_NAMES[OPTION_COUNT] = {"Hash", "OwnBook", "BookFile", "Clear Hash", "SearchMode"};
+static const char* const OPTION_NAMES[OPTION_COUNT] = {"Hash",       "OwnBook", "BookFile", "Clear Hash",
+                                                       "SearchMode", "Ponder",  "MultiPV"};
 // The SearchMode values, in the order of SEARCH_CLASSIC and SEARCH_TOURNAMENT.
 static const char* const SEARCH_MODE_NAMES[] = {"classic", "tournament"};
 
@@ -27,6 +37,7 @@ static constexpr int HASH_MAX_MB = 16384;
 static constexpr int OPTION_NAME_SIZE = 64;
 
 int uci_hash_max_mb = HASH_MAX_MB;
+int uci_ponder;
 
 static void Reply(const char* text) {
   std::fputs(text, stdout);
@@ -55,6 +66,12 @@ void PrintUciOptions() {
       case OPTION_SEARCH_MODE:
         std::printf("combo default %s var %s var %s\n", SEARCH_MODE_NAMES[search_mode], SEARCH_MODE_NAMES[SEARCH_CLASSIC],
                     SEARCH_MODE_NAMES[SEARCH_TOURNAMENT]);
+        break;
+      case OPTION_PONDER:
+        std::printf("check default %s\n", uci_ponder ? "true" : "false");
+        break;
+      case OPTION_MULTIPV:
+        std::printf("spin default %d min 1 max %d\n", multipv_lines, MAX_MULTIPV);
         break;
     }
   }
@@ -125,13 +142,28 @@ static void SetHash(const char* value) {
   }
 }
 
-static void SetOwnBook(const char* value) {
-  if (strcasecmp(value, "true") == 0)
-    book_enabled = 1;
-  else if (strcasecmp(value, "false") == 0)
-    book_enabled = 0;
-  else
-    Reply("info string OwnBook is true or false\n");
+// A check option's value; `flag` is left alone, with a reply, when the
+// value is neither word.
+static void SetCheck(const char* name, const char* value, int* flag) {
+  if (strcasecmp(value, "true") == 0) {
+    *flag = 1;
+  } else if (strcasecmp(value, "false") == 0) {
+    *flag = 0;
+  } else {
+    std::printf("info string %s is true or false\n", name);
+    std::fflush(stdout);
+  }
+}
+
+static void SetMultiPv(const char* value) {
+  char* end = nullptr;
+  errno = 0;
+  long lines = std::strtol(value, &end, 10);
+  if (end == value || errno == ERANGE) {
+    Reply("info string MultiPV needs a number of lines\n");
+    return;
+  }
+  multipv_lines = lines < 1 ? 1 : lines > MAX_MULTIPV ? MAX_MULTIPV : static_cast<int>(lines);
 }
 
 static void SetBookFile(const char* value) {
@@ -173,7 +205,7 @@ void SetUciOption(const char* text) {
       SetHash(value);
       break;
     case OPTION_OWN_BOOK:
-      SetOwnBook(value);
+      SetCheck("OwnBook", value, &book_enabled);
       break;
     case OPTION_BOOK_FILE:
       SetBookFile(value);
@@ -183,6 +215,12 @@ void SetUciOption(const char* text) {
       break;
     case OPTION_SEARCH_MODE:
       SetSearchMode(value);
+      break;
+    case OPTION_PONDER:
+      SetCheck("Ponder", value, &uci_ponder);
+      break;
+    case OPTION_MULTIPV:
+      SetMultiPv(value);
       break;
     default:
       std::printf("info string no option %s\n", name);

@@ -5,6 +5,9 @@
 // The largest Hash that "setoption" may ask for. A host that runs the
 // engine on input it does not trust (the fuzz targets) lowers it.
 extern int uci_hash_max_mb;
+// The interface's Ponder option: it will send "go ponder". The engine thinks
+// on the opponent's time only when so told, so nothing else reads it.
+extern int uci_ponder;
 
 void PrintUciOptions();
 // The text after "setoption": "name <id> [value <x>]". Names are matched without

@@ -24,8 +24,8 @@ static int left_for_loop;
 static bool dropping;
 static int dropped_lines;
 static bool input_ended;
-static bool search_infinite;
 static bool stop_requested;
+static bool quit_requested;
 
 enum PolledCommand { OTHER_COMMAND, ISREADY, PONDERHIT, STOP, QUIT };
 
@@ -35,8 +35,8 @@ void ResetUciInput() {
   dropping = false;
   dropped_lines = 0;
   input_ended = false;
-  search_infinite = false;
   stop_requested = false;
+  quit_requested = false;
 }
 
 // The index of the first line end at or after `from`, or -1.
@@ -148,49 +148,41 @@ static PolledCommand CommandOf(int from, int end) {
 
 // The line [from, end] is one a poll has seen: it is answered and removed,
 // or passed over and kept for the loop.
-static void HandlePolledLine(int from, int end) {
+static int HandlePolledLine(int from, int end) {
   if (end - from > UCI_LINE_SIZE - 1) {
     RemoveBytes(from, end + 1 - from);
     ++dropped_lines;
-    return;
+    return UCI_NO_EVENT;
   }
-  switch (CommandOf(from, end)) {
+  PolledCommand command = CommandOf(from, end);
+  if (command == OTHER_COMMAND) {
+    left_for_loop = end + 1;
+    return UCI_NO_EVENT;
+  }
+  RemoveBytes(from, end + 1 - from);
+  switch (command) {
     case ISREADY:
       std::fputs("readyok\n", stdout);
       std::fflush(stdout);
-      RemoveBytes(from, end + 1 - from);
-      break;
+      return UCI_NO_EVENT;
     case PONDERHIT:
-      RemoveBytes(from, end + 1 - from);
-      break;
-    case STOP:
-      RemoveBytes(from, end + 1 - from);
-      stop_requested = true;
-      break;
+      return UCI_PONDERHIT;
     case QUIT:
-      left_for_loop = end + 1;
+      quit_requested = true;
       stop_requested = true;
-      break;
-    case OTHER_COMMAND:
-      left_for_loop = end + 1;
-      break;
+      return UCI_STOP;
+    default:
+      stop_requested = true;
+      return UCI_STOP;
   }
 }
 
-void BeginUciSearch(int infinite) {
-  search_infinite = infinite != 0;
+void BeginUciSearch() {
   stop_requested = false;
-  while (ReadMore(NO_WAIT)) {
-  }
   left_for_loop = 0;
-  if (search_infinite) return;
-  int end = filled;
-  while (end > 0 && buffer[end - 1] != '\n') --end;
-  left_for_loop = end;
 }
 
 void EndUciSearch() {
-  search_infinite = false;
   stop_requested = false;
   left_for_loop = 0;
 }
@@ -208,24 +200,31 @@ void WaitForInputLine() {
 }
 
 int PollUciInput() {
-  if (uci_input_polling == INPUT_POLL_ANY_LINE) return InputLineWaiting();
-  if (stop_requested) return 1;
+  // The xboard analysis ends at any whole line, which the loop then reads.
+  if (uci_input_polling == INPUT_POLL_ANY_LINE) return InputLineWaiting() ? UCI_STOP : UCI_NO_EVENT;
+  if (stop_requested) return UCI_STOP;
   ReadMore(NO_WAIT);
-  while (!stop_requested) {
+  for (;;) {
     int end = LineEnd(left_for_loop);
     if (end < 0) break;
-    HandlePolledLine(left_for_loop, end);
+    int event = HandlePolledLine(left_for_loop, end);
+    if (event != UCI_NO_EVENT) return event;
   }
-  if (search_infinite && input_ended) stop_requested = true;
+  // The end of the input is a "quit" that cannot come any more.
+  if (input_ended) quit_requested = stop_requested = true;
   // Lines kept for later that fill the buffer leave no room for a "stop":
   // the search ends so that the loop can read them.
   if (filled == BUFFER_SIZE && LineEnd(left_for_loop) < 0) stop_requested = true;
-  return stop_requested ? 1 : 0;
+  return stop_requested ? UCI_STOP : UCI_NO_EVENT;
 }
 
-void WaitForUciStop() {
-  while (!PollUciInput()) {
+int WaitForUciEvent() {
+  for (;;) {
+    int event = PollUciInput();
+    if (event != UCI_NO_EVENT) return event;
     pollfd ready = {uci_input_fd, POLLIN, 0};
     poll(&ready, 1, WAIT_FOREVER);
   }
 }
+
+int UciQuitRequested() { return quit_requested ? 1 : 0; }

@@ -5,10 +5,13 @@
 #pragma once
 
 // The longest line accepted, its line end not counted, is UCI_LINE_SIZE - 1
-// characters; a longer line is dropped whole.
-constexpr int UCI_LINE_SIZE = 8192;
+// characters; a longer line is dropped whole. A "position" line of the
+// longest game the undo stack holds, six characters to a move, fits.
+constexpr int UCI_LINE_SIZE = 1 << 17;
 
 enum UciReadResult : int { UCI_INPUT_END = 0, UCI_LINE_READ = 1, UCI_LINE_TOO_LONG = 2 };
+// What a poll during a search found.
+enum UciSearchEvent : int { UCI_NO_EVENT = 0, UCI_STOP = 1, UCI_PONDERHIT = 2 };
 
 // The descriptor read: standard input, or what a host that feeds the loop
 // from elsewhere (the fuzz targets) puts here before ResetUciInput.
@@ -28,20 +31,22 @@ void ResetUciInput();
 // leaves `line` empty); UCI_INPUT_END comes once the input has ended.
 int ReadUciLine(char* line);
 
-// A search begins. The lines already waiting were sent before the sender
-// saw any of it, so they are meant for after it: the poll leaves them for
-// the loop. An infinite search has no end of its own, so for it they count
-// as sent during the search, and so does the end of the input.
-void BeginUciSearch(int infinite);
+// A search begins: from now on every line is read as it arrives, also the
+// lines already waiting.
+void BeginUciSearch();
 void EndUciSearch();
 // Reads what has arrived, without waiting. Answers "isready" at once with
-// "readyok", lets "ponderhit" go (the search goes on), and returns 1 once
-// "stop" or "quit" has arrived: the search must end now. "quit" and every
-// other line stay for ReadUciLine, in order.
+// "readyok"; returns UCI_PONDERHIT once for each "ponderhit", and UCI_STOP
+// from the moment "stop" or "quit" arrived, or the input ended: the search
+// must end now. Every other line stays for ReadUciLine, in order.
 int PollUciInput();
-// Waits until PollUciInput returns 1: an infinite search that has run out
-// of depth still answers only after "stop".
-void WaitForUciStop();
+// Waits for the next event of PollUciInput: a search that has run out of
+// depth while it analyses or ponders answers only after "stop" (or
+// "ponderhit").
+int WaitForUciEvent();
+// Whether "quit" came during a search (or the input ended): the loop ends
+// without running the lines that waited behind it.
+int UciQuitRequested();
 // Whether a whole line (or the end of the input) waits for ReadUciLine,
 // reading what has arrived without waiting.
 int InputLineWaiting();

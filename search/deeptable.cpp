@@ -85,3 +85,18 @@ void StoreDeep(uint64_t key, int depth, int bound, int score, Move move) {
   e->depth = static_cast<int8_t>(depth);
   e->bound_and_age = static_cast<uint8_t>(bound | (search_age << AGE_SHIFT));
 }
+
+static constexpr int PERMILLE = 1000;
+
+int DeepPermilleInUse() {
+  uint64_t buckets = DeepBucketCount();
+  uint64_t wanted = PERMILLE / DEEP_BUCKET_SIZE;
+  int sample = static_cast<int>(buckets < wanted ? buckets : wanted);
+  if (sample == 0) return 0;
+  const DeepBucket* first = reinterpret_cast<const DeepBucket*>(tt_base);
+  int used = 0;
+  for (int b = 0; b < sample; ++b)
+    for (const DeepEntry& e : first[b].entry)
+      if (e.key != 0 && AgeOf(e) == 0) ++used;
+  return used * PERMILLE / (sample * DEEP_BUCKET_SIZE);
+}

@@ -29,4 +29,7 @@ void AgeDeepTable();
 uint64_t DeepBucketCount();
 // Copies the entry of `key` into *found and answers 1, or answers 0.
 int ProbeDeep(uint64_t key, DeepEntry* found);
+// The permille of the first entries (a thousand, or all of a smaller
+// table) that the current search has written.
+int DeepPermilleInUse();
 void StoreDeep(uint64_t key, int depth, int bound, int score, Move move);

@@ -11,8 +11,11 @@
 #include "board/notation.h"
 #include "book/book.h"
 #include "platform/clock.h"
+#include "search/deeptable.h"
+#include "search/rootmoves.h"
 #include "search/search.h"
 #include "search/tsearch.h"
+#include "search/ttable.h"
 
 int max_depth = DEFAULT_MAX_DEPTH;
 int time_limit_ms = DEFAULT_TIME_LIMIT_MS;
@@ -21,6 +24,10 @@ int search_depth_ceiling;
 int search_node_ceiling;
 long long search_node_limit;
 long long nodes_before_iteration;
+int search_pondering;
+int multipv_lines = 1;
+int mate_search_moves;
+int report_root_moves;
 
 // Iterations deeper than the per-ply tables would only repeat the last one.
 static constexpr int MAX_ITERATIONS = MAX_PLY;
@@ -39,6 +46,41 @@ static constexpr double NEXT_ITERATION_SHARE = 0.5;
 static constexpr int PAWN_POINTS = 80;
 static constexpr int CENTIPAWNS_PER_PAWN = 100;
 static constexpr long long MS_PER_SECOND = 1000;
+// The current root move is named only in searches longer than this, and
+// no more often.
+static constexpr uint32_t CURRMOVE_INTERVAL_MS = 1000;
+
+// The clock reading the time limits count from: the start of the call, or
+// the "ponderhit" of a search that pondered.
+static uint32_t clock_start_time;
+static int iteration_depth;
+static int root_move_number;
+static uint32_t last_currmove_time;
+
+// A reported line of play, kept for the lines searched after it in the same
+// iteration, for the next iteration, and for the last report of the call.
+struct Line {
+  Move moves[MAX_PLY];
+  int length;
+  int score;
+  int depth;
+};
+static Line lines[MAX_MULTIPV + 1];        // this iteration's, numbered from 1
+static Line earlier_lines[MAX_MULTIPV + 1];  // the iteration before
+static int line_in_progress;               // 0 outside a search of several lines
+static Line last_best;                     // the best line last reported (depth 0: none)
+
+static void SaveLine(Line* line, int score, int depth) {
+  line->length = pv_length[0];
+  for (int j = 0; j < pv_length[0]; ++j) line->moves[j] = pv[0][j];
+  line->score = score;
+  line->depth = depth;
+}
+
+static void LoadLine(const Line& line) {
+  for (int j = 0; j < line.length; ++j) pv[0][j] = line.moves[j];
+  pv_length[0] = line.length;
+}
 
 // Per-iteration counts, indexed by depth 1..MAX_ITERATIONS; the entry after
 // the last stays zero so the ratio loops always find their end.
@@ -83,8 +125,7 @@ static void PrintLine() {
 // the search's plies of the mate bound.
 static bool IsMateScore(int score) { return score >= MATE_SCORE - MAX_PLY || score <= MAX_PLY - MATE_SCORE; }
 
-void PrintUciIteration(int depth, int seldepth, int score, long long node_count, uint32_t elapsed_ms) {
-  std::printf("info depth %d seldepth %d ", depth, seldepth);
+static void PrintUciScore(int score) {
   if (IsMateScore(score)) {
     // Mate at ply p is in (p + 1) / 2 of the winner's moves; the loser
     // counts the moves it has left, negated.
@@ -93,10 +134,61 @@ void PrintUciIteration(int depth, int seldepth, int score, long long node_count,
   } else {
     std::printf("score cp %d", score * CENTIPAWNS_PER_PAWN / PAWN_POINTS);
   }
+}
+
+static void PrintUciCounts(long long node_count, uint32_t elapsed_ms) {
   long long per_second = node_count * MS_PER_SECOND / (elapsed_ms > 0 ? elapsed_ms : 1);
-  std::printf(" nodes %lld nps %lld time %u", node_count, per_second, elapsed_ms);
+  std::printf(" nodes %lld nps %lld time %u hashfull %d", node_count, per_second, elapsed_ms, HashFullPermille());
   if (pv_length[0] > 0) std::printf(" pv");
   PrintLine();
+}
+
+void PrintUciIteration(int depth, int seldepth, int multipv, int score, long long node_count, uint32_t elapsed_ms) {
+  std::printf("info depth %d seldepth %d ", depth, seldepth);
+  if (multipv > 0) std::printf("multipv %d ", multipv);
+  PrintUciScore(score);
+  PrintUciCounts(node_count, elapsed_ms);
+}
+
+int HashFullPermille() {
+  return search_mode == SEARCH_TOURNAMENT ? DeepPermilleInUse() : TablePermilleInUse(hply);
+}
+
+void StartPonderedClock() {
+  if (!search_pondering) return;
+  search_pondering = 0;
+  clock_start_time = CurrentTimeMs();
+  stop_time = clock_start_time + static_cast<uint32_t>(time_limit_ms);
+}
+
+void NoteRootMove(Move move) {
+  ++root_move_number;
+  uint32_t now = CurrentTimeMs();
+  if (now - start_time < CURRMOVE_INTERVAL_MS || now - last_currmove_time < CURRMOVE_INTERVAL_MS) return;
+  last_currmove_time = now;
+  std::printf("info depth %d currmove %s currmovenumber %d\n", iteration_depth, MoveToText(move), root_move_number);
+  std::fflush(stdout);
+}
+
+static int Seldepth(int depth) { return max_quiescent_depth > depth ? max_quiescent_depth : depth; }
+
+// The last line of a search that was cut short: the best line last
+// reported, or, when the cut iteration found a better move, its line so
+// far, without a score, which that iteration did not finish.
+static void PrintFinalUciLine() {
+  long long node_count = nodes_before_iteration + nodes + qnodes;
+  uint32_t elapsed = CurrentTimeMs() - start_time;
+  if (last_best.depth > 0 && last_best.length > 0 && last_best.moves[0].id == pv[0][0].id) {
+    LoadLine(last_best);
+    std::printf("info depth %d seldepth %d ", last_best.depth, Seldepth(last_best.depth));
+    if (multipv_lines > 1) std::printf("multipv 1 ");
+    PrintUciScore(last_best.score);
+  } else {
+    if (pv_length[0] == 0 || pv[0][0].id == 0) pv_length[0] = pv[0][0].id != 0 ? 1 : 0;
+    std::printf("info depth %d seldepth %d", iteration_depth, Seldepth(iteration_depth));
+    if (multipv_lines > 1) std::printf(" multipv 1");
+  }
+  PrintUciCounts(node_count, elapsed);
 }
 
 void PrintUciBookMove(Move move) {
@@ -125,7 +217,7 @@ struct Totals {
 };
 
 // The line of a finished iteration, and its counts into the totals.
-static void ReportIteration(int output_mode, int depth, int score, Totals* totals) {
+static void ReportIteration(int output_mode, int depth, int score, Totals* totals, int multipv = 0) {
   uint32_t now = CurrentTimeMs();
   if (output_mode == OUTPUT_CONSOLE) {
     std::printf("%2d  %5.2g%9d%9d  %9d %5d  ", depth, Seconds(totals->reference, now), nodes, qnodes,
@@ -137,15 +229,16 @@ static void ReportIteration(int output_mode, int depth, int score, Totals* total
   }
   totals->reference = now;
   if (output_mode == OUTPUT_UCI)
-    PrintUciIteration(depth, max_quiescent_depth > depth ? max_quiescent_depth : depth, score,
-                      nodes_before_iteration + nodes + qnodes, CurrentTimeMs() - start_time);
+    PrintUciIteration(depth, Seldepth(depth), multipv, score, nodes_before_iteration + nodes + qnodes,
+                      CurrentTimeMs() - start_time);
   else if (output_mode != OUTPUT_SILENT)
     PrintLine();
   totals->nodes += nodes;
   totals->qnodes += qnodes;
   nodes_before_iteration += nodes + qnodes;
-  iteration_nodes[depth] = nodes;
-  iteration_qnodes[depth] = qnodes;
+  iteration_nodes[depth] += nodes;
+  iteration_qnodes[depth] += qnodes;
+  if (multipv <= 1) SaveLine(&last_best, score, depth);
   nodes = 0;
   qnodes = 0;
 }
@@ -173,19 +266,63 @@ int AspirationSearch(int depth, int last_score) {
 }
 
 static bool TimeForAnotherIteration() {
-  if (time_target_ms <= 0) return true;
-  uint32_t elapsed = CurrentTimeMs() - start_time;
+  if (time_target_ms <= 0 || search_pondering) return true;
+  uint32_t elapsed = CurrentTimeMs() - clock_start_time;
   return elapsed < NEXT_ITERATION_SHARE * time_target_ms;
 }
 
-static void DeepenTournament(int output_mode, int last_depth, Totals* totals) {
-  if (last_depth > TOURNAMENT_MAX_ITERATIONS) last_depth = TOURNAMENT_MAX_ITERATIONS;
-  PrepareTournamentSearch();
+static bool MateFound(int score) {
+  return mate_search_moves > 0 && score >= MATE_SCORE - (2 * mate_search_moves - 1);
+}
+
+// One iteration of either search from the root, `previous` the score of
+// the same line one iteration before.
+static int SearchRoot(int depth, int previous) {
+  root_move_number = 0;
+  if (search_mode == SEARCH_TOURNAMENT) return AspirationSearch(depth, previous);
+  follow_pv = 1;
+  return AlphaBeta(depth, -INFINITE_SCORE, INFINITE_SCORE);
+}
+
+// An iteration of several lines: each searches the root without the moves
+// of the lines before it. pv[0] ends as the best line.
+static int SearchLines(int output_mode, int depth, int count, Totals* totals) {
+  for (int k = 1; k <= count; ++k) {
+    line_in_progress = k;
+    LoadLine(depth > 1 ? earlier_lines[k] : lines[0]);
+    int score = SearchRoot(depth, depth > 1 ? earlier_lines[k].score : 0);
+    SaveLine(&lines[k], score, depth);
+    ReportIteration(output_mode, depth, score, totals, k);
+    if (lines[k].length > 0) ExcludeRootMove(lines[k].moves[0]);
+  }
+  line_in_progress = 0;
+  ClearExcludedRootMoves();
+  for (int k = 1; k <= count; ++k) earlier_lines[k] = lines[k];
+  LoadLine(lines[1]);
+  return lines[1].score;
+}
+
+static void Deepen(int output_mode, int last_depth, Totals* totals) {
+  if (search_mode == SEARCH_TOURNAMENT) {
+    if (last_depth > TOURNAMENT_MAX_ITERATIONS) last_depth = TOURNAMENT_MAX_ITERATIONS;
+    PrepareTournamentSearch();
+  }
+  int line_count = 1;
+  if (multipv_lines > 1) {
+    line_count = CountRootMoves();
+    if (line_count > multipv_lines) line_count = multipv_lines;
+  }
   int score = 0;
   for (int depth = 1; depth <= last_depth; ++depth) {
-    score = AspirationSearch(depth, score);
-    ReportIteration(output_mode, depth, score, totals);
-    if (!TimeForAnotherIteration()) break;
+    iteration_depth = depth;
+    if (line_count > 1) {
+      score = SearchLines(output_mode, depth, line_count, totals);
+    } else {
+      score = SearchRoot(depth, score);
+      ReportIteration(output_mode, depth, score, totals);
+    }
+    if (MateFound(score)) break;
+    if (search_mode == SEARCH_TOURNAMENT && !TimeForAnotherIteration()) break;
   }
 }
 
@@ -200,6 +337,13 @@ void ResetSearchState() {
   max_quiescent_depth = 0;
   search_aborted = 0;
   nodes_before_iteration = 0;
+  line_in_progress = 0;
+  last_best.depth = 0;
+  last_best.length = 0;
+  lines[0].length = 0;
+  iteration_depth = 0;
+  root_move_number = 0;
+  last_currmove_time = 0;
 }
 
 void SearchBestMove(int output_mode) {
@@ -207,17 +351,28 @@ void SearchBestMove(int output_mode) {
 
   if (setjmp(abort_point) != 0) {
     UnwindSearch();
+    // Lines after the first are searched without the best move: the best
+    // line of the iteration is the first one.
+    if (line_in_progress > 1) LoadLine(lines[1]);
+    line_in_progress = 0;
+    ClearExcludedRootMoves();
     // A budget so small that the clock runs out before the first root move
     // is searched must not make a front end report that there is no move.
-    if (pv[0][0].id == 0) pv[0][0] = FirstLegalMove();
+    if (pv[0][0].id == 0) {
+      pv[0][0] = FirstRootMove();
+      pv_length[0] = 0;
+    }
+    if (output_mode == OUTPUT_UCI) PrintFinalUciLine();
     return;
   }
 
   start_time = CurrentTimeMs();
+  clock_start_time = start_time;
   stop_time = start_time + static_cast<uint32_t>(time_limit_ms);
   uint32_t reference = start_time;
 
-  if (hply <= BOOK_MAX_HPLY) {
+  // Moves named by the interface may not include the book's.
+  if (hply <= BOOK_MAX_HPLY && !root_filter_on) {
     Move book = ChooseBookMove();
     reference = CurrentTimeMs();
     if (output_mode == OUTPUT_CONSOLE) std::printf("Book %4.2g\n", Seconds(start_time, reference));
@@ -237,15 +392,7 @@ void SearchBestMove(int output_mode) {
   int last_depth = max_depth < MAX_ITERATIONS ? max_depth : MAX_ITERATIONS;
   if (search_depth_ceiling > 0 && last_depth > search_depth_ceiling) last_depth = search_depth_ceiling;
   Totals totals = {reference, 0, 0};
-  if (search_mode == SEARCH_TOURNAMENT) {
-    DeepenTournament(output_mode, last_depth, &totals);
-  } else {
-    for (int depth = 1; depth <= last_depth; ++depth) {
-      follow_pv = 1;
-      int score = AlphaBeta(depth, -INFINITE_SCORE, INFINITE_SCORE);
-      ReportIteration(output_mode, depth, score, &totals);
-    }
-  }
+  Deepen(output_mode, last_depth, &totals);
 
   double elapsed = Seconds(start_time, CurrentTimeMs());
   if (output_mode == OUTPUT_CONSOLE) PrintStatistics(totals.nodes, totals.qnodes, elapsed);

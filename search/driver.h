@@ -39,12 +39,36 @@ extern int search_node_ceiling;
 extern long long search_node_limit;
 extern long long nodes_before_iteration;
 
+// Set by the UCI driver before a search, each left at its default (0, or 1
+// line) by the others. search_pondering: the search thinks on the
+// opponent's time, without a clock until StartPonderedClock. multipv_lines:
+// the best lines reported per iteration (the tournament search and the
+// classical one alike search the root again without the moves already
+// reported). mate_search_moves: deepening ends once a mate in that many
+// moves is found.
+extern int search_pondering;
+extern int multipv_lines;
+extern int mate_search_moves;
+constexpr int MAX_MULTIPV = 32;
+// Set in UCI mode: a search of more than a second names the root move it
+// is on, at most once a second.
+extern int report_root_moves;
+
 void SearchBestMove(int output_mode);
+
+// "ponderhit": the limits of time start counting now.
+void StartPonderedClock();
+// The root move that the search is about to search, once it is made.
+void NoteRootMove(Move move);
+// The permille of the table that the current search mode uses, from a
+// sample of its first entries.
+int HashFullPermille();
 
 // One UCI line for a finished iteration, with the line of play of pv[0]; a
 // mate score is given as mate in moves, others in centipawns. Every search
-// that speaks UCI prints its iterations here.
-void PrintUciIteration(int depth, int seldepth, int score, long long node_count, uint32_t elapsed_ms);
+// that speaks UCI prints its iterations here. multipv 0 leaves the line's
+// number out (one line per iteration).
+void PrintUciIteration(int depth, int seldepth, int multipv, int score, long long node_count, uint32_t elapsed_ms);
 // The UCI note that the move comes from the opening book.
 void PrintUciBookMove(Move move);
 // Clears what one search leaves for the next: the principal variation, the

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/uciinput.h"
 #include "search/driver.h"
+#include "search/rootmoves.h"
 #include "search/ttable.h"
 
 Move pv[MAX_PLY][MAX_PLY];
@@ -26,13 +27,20 @@ std::jmp_buf abort_point;
 // stop_time, so a search that starts just before the clock wraps neither
 // stops at once nor runs for ever. Under the UCI loop the poll reads the
 // input too: a "stop" ends the search the way the clock does.
+// A search that ponders has no time limit until "ponderhit" starts its clock.
 void CheckTime() {
+  bool stop_asked = false;
+  if (uci_input_polling) {
+    int event = PollUciInput();
+    if (event == UCI_PONDERHIT) StartPonderedClock();
+    stop_asked = event == UCI_STOP;
+  }
   uint32_t elapsed = CurrentTimeMs() - start_time;
+  bool out_of_time = !search_pondering && elapsed >= stop_time - start_time;
   bool out_of_nodes = search_node_ceiling > 0 && nodes + qnodes >= search_node_ceiling;
   bool past_node_limit =
       search_node_limit > 0 && nodes_before_iteration + nodes + qnodes >= search_node_limit;
-  if (elapsed >= stop_time - start_time || out_of_nodes || past_node_limit ||
-      (uci_input_polling && PollUciInput())) {
+  if (out_of_time || out_of_nodes || past_node_limit || stop_asked) {
     search_aborted = 1;
     std::longjmp(abort_point, 1);
   }
@@ -158,6 +166,7 @@ int AlphaBeta(int depth, int alpha, int beta) {
   if (ply > 0 && RepetitionCount() != 0) return 0;
 
   GenerateMoves();
+  if (ply == 0 && root_filter_on) FilterRootMoves();
   if (follow_pv) BoostPreviousLine();
 
   const bool look_ahead = depth == 1;
@@ -167,6 +176,7 @@ int AlphaBeta(int depth, int alpha, int beta) {
     if (look_ahead) PickAhead(i + 1);
     Move move = move_list[i].move;
     if (!MakeMove(move)) continue;
+    if (ply == 1 && report_root_moves) NoteRootMove(move);
     int score = -AlphaBeta(depth - 1, -beta, -alpha);
     TakeBack();
     if (score >= beta) return beta;

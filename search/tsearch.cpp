@@ -12,6 +12,8 @@
 #include "board/see.h"
 #include "eval/eval.h"
 #include "search/deeptable.h"
+#include "search/driver.h"
+#include "search/rootmoves.h"
 #include "search/search.h"
 #include "search/ttable.h"
 
@@ -323,6 +325,7 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
   }
 
   GenerateMoves();
+  if (ply == 0 && root_filter_on) FilterRootMoves();
   OrderMoves(table_move);
   const int original_alpha = alpha;
   int best_score = -INFINITE_SCORE;
@@ -338,6 +341,7 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
     if (prunable && depth <= LATE_MOVE_DEPTH && quiet_count >= LATE_MOVE_COUNT[depth]) continue;
     if (!MakeMove(move)) continue;
     ++legal;
+    if (ply == 1 && report_root_moves) NoteRootMove(move);
     const bool gives_check = InCheck(side);
     if (prunable && !gives_check && depth <= FUTILITY_DEPTH && static_eval + FUTILITY_MARGIN[depth] <= alpha) {
       TakeBack();
@@ -371,6 +375,8 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
     if (quiet && quiet_count < QUIETS_KEPT) quiets[quiet_count++] = move;
   }
   if (legal == 0) return in_check ? ply - MATE_SCORE : 0;
+  // A root searched without some of its moves has no score of its own.
+  if (ply == 0 && root_filter_on) return best_score;
   int bound = best_score >= beta ? BOUND_LOWER : alpha > original_alpha ? BOUND_EXACT : BOUND_UPPER;
   StoreDeep(board_key, depth, bound, ScoreToTable(best_score), best_move);
   return best_score;

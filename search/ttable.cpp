@@ -137,3 +137,14 @@ void PrintTableOccupancy() {
   std::printf("\nTotal entries: %d\tTable size: %d\tTable memory footprint: %d MB\n", total,
               tt_entries, tt_size_mb);
 }
+
+static constexpr int PERMILLE = 1000;
+
+int TablePermilleInUse(int from_hply) {
+  int sample = tt_entries < PERMILLE ? tt_entries : PERMILLE;
+  if (tt_base == nullptr || sample <= 0) return 0;
+  int used = 0;
+  for (int i = 0; i < sample; ++i)
+    if (tt_base[i].key != 0 && tt_base[i].hply >= from_hply) ++used;
+  return used * PERMILLE / sample;
+}

@@ -53,6 +53,9 @@ inline uint64_t SlotIndex(uint64_t key) {
 // Asks the processor to start loading the entry of `key`, so that a probe
 // soon after finds it in the cache.
 inline void PrefetchTable(uint64_t key) { __builtin_prefetch(&tt_base[SlotIndex(key)]); }
+// The permille of the first entries (a thousand, or all of a smaller table)
+// that hold a result still of use at game half-move `from_hply`.
+int TablePermilleInUse(int from_hply);
 void PrintTableStats();
 void ClearTableStats();
 void PrintTableOccupancy();

@@ -223,17 +223,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Compiler, GameLongerThanTheUndoStackIsCutAtItsDepth) {
   InitEngineForTests();
-  // 1000 plies of knights going out and back, then a second game.
+  // More plies of knights going out and back than the undo stack holds,
+  // then a second game.
   std::string pgn = "[E \"long\"]\n";
   std::vector<std::string> shuffle = {"g1f3", "g8f6", "f3g1", "f6g8"};
   std::vector<std::string> long_game;
-  for (int i = 0; i < 250; ++i) {
+  for (int i = 0; i < UNDO_STACK_SIZE / 4 + 10; ++i) {
     pgn += std::to_string(2 * i + 1) + ". Nf3 Nf6 " + std::to_string(2 * i + 2) + ". Ng1 Ng8 ";
     long_game.insert(long_game.end(), shuffle.begin(), shuffle.end());
   }
   pgn += "*\n[E \"next\"]\n1. e4 e5 *\n";
   long_game.resize(UNDO_STACK_SIZE);
-  Compilation c = Compile(pgn, 5000);
+  Compilation c = Compile(pgn, 2 * UNDO_STACK_SIZE);
   EXPECT_EQ(c.result, 1);
   EXPECT_EQ(c.records, ExpectedRecords({long_game, {"e2e4", "e7e5"}})) << c.output;
   EXPECT_NE(c.output.find(FinalLine(2)), std::string::npos) << c.output;

@@ -144,10 +144,10 @@ TEST(HostileInput, BookFiles) {
 // the console from a position loaded with a huge move number, and the game
 // ends drawn when its length reaches the limit.
 TEST(HostileInput, GameLongerThanTheUndoStack) {
-  const char* fen = "4k3/rp1p1p1p/8/3b4/4B3/8/P1P1P1P1/R3K3 w - - 0 5000";
+  const char* fen = "4k3/rp1p1p1p/8/3b4/4B3/8/P1P1P1P1/R3K3 w - - 0 50000";
   InitEngineForTests();
   LoadFenText(fen);
-  ASSERT_EQ(hply, UNDO_STACK_SIZE / 2);
+  ASSERT_EQ(hply, UNDO_STACK_SIZE - MAX_PLY - LOADED_GAME_ROOM);
   std::mt19937 rng(7);
   std::string input = "load\ngame.fen\n";
   int moves = 0;
@@ -187,7 +187,7 @@ TEST(HostileInput, GameLongerThanTheUndoStack) {
       break;
     }
   }
-  EXPECT_EQ(moves, UNDO_STACK_SIZE - MAX_PLY - UNDO_STACK_SIZE / 2);
+  EXPECT_EQ(moves, LOADED_GAME_ROOM);
   input += "d\nundo\nexit\n";
   RunResult run = RunProgram(input, {{"game.fen", std::string(fen) + "\n"}}, 120);
   EXPECT_EQ(run.exit_code, 0);

@@ -589,7 +589,7 @@ TEST(TournamentSearch, PlaysInXboard) {
 // UCI chooses the search with its SearchMode option; the default is the INI
 // file's, and a value it does not know changes nothing.
 TEST(TournamentSearch, ChosenInUci) {
-  RunResult run = RunProgram(
+  RunResult run = RunUciScript(
       "uci\nsetoption name SearchMode value fastest\nsetoption name SearchMode value Tournament\n"
       "position startpos moves e2e4\ngo depth 6\nisready\nsetoption name SearchMode value classic\n"
       "go depth 2\nquit\n");

@@ -151,6 +151,70 @@ std::string OutputOnceItContains(const std::string& input, const std::string& aw
   return OutputWithOpenInputUntil(input, awaited, true, seconds);
 }
 
+static size_t Count(const std::string& text, const std::string& word) {
+  size_t count = 0;
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++count;
+  return count;
+}
+
+static bool SearchEndsByItself(const std::string& line) {
+  if (line.rfind("go", 0) != 0 || (line.size() > 2 && line[2] != ' ')) return false;
+  for (const char* word : {" infinite", " ponder", " perft"})
+    if (line.find(word) != std::string::npos) return false;
+  return true;
+}
+
+RunResult RunUciScript(const std::string& input, const Fixture& files, int seconds) {
+  fs::path dir = FreshFolder();
+  for (const auto& [name, contents] : files) {
+    std::ofstream out(dir / name, std::ios::binary);
+    out << contents;
+  }
+  fs::path out_path = dir / ".stdout";
+  int to_program[2];
+  RunResult result;
+  if (pipe(to_program) != 0) return result;
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    dup2(to_program[0], STDIN_FILENO);
+    close(to_program[0]);
+    close(to_program[1]);
+    if (freopen(out_path.c_str(), "wb", stdout) == nullptr) _exit(127);
+    execl(VARNHOLT_BINARY, "varnholt", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(to_program[0]);
+  signal(SIGPIPE, SIG_IGN);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  std::istringstream lines(input);
+  size_t answers = 0;
+  for (std::string line; std::getline(lines, line);) {
+    line += "\n";
+    if (write(to_program[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) break;
+    if (!SearchEndsByItself(line)) continue;
+    ++answers;
+    while (Count(ReadFile(out_path.string()), "\nbestmove ") < answers &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  close(to_program[1]);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) != pid) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      status = -1;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (status != -1 && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  result.output = ReadFile(out_path.string());
+  fs::remove_all(dir);
+  return result;
+}
+
 RunResult RunProgram(const std::string& input, const Fixture& files, int seconds) {
   return Run(input, files, seconds, 0);
 }

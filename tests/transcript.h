@@ -35,6 +35,12 @@ std::string OutputWhileInputIsOpen(const std::string& input, const std::string& 
 // The same, returning as soon as `awaited` appears anywhere in the output
 // (a reply whose tail is not known in advance, such as "bestmove").
 std::string OutputOnceItContains(const std::string& input, const std::string& awaited, int seconds = 20);
+// Runs the program as an interface drives it over UCI: `input` goes in line
+// by line through a pipe, and after a "go" that ends by itself (not
+// "infinite", "ponder" or "perft") the next line waits for its "bestmove",
+// as the lines sent during a search are read at once. The input is closed
+// after the last line.
+RunResult RunUciScript(const std::string& input, const Fixture& files = {}, int seconds = 120);
 
 // Replaces what depends on the clock or on the random generator with fixed
 // marks: search and perft times, speeds, the book's random pick.

@@ -30,7 +30,7 @@ namespace {
 const std::string SHIPPED_BOOK = std::string(VARNHOLT_SOURCE_DIR) + "/run/varnholt.vbk";
 
 RunResult RunUci(const std::string& commands, const Fixture& files = {}) {
-  return RunProgram("uci\n" + commands, files);
+  return RunUciScript("uci\n" + commands, files);
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -162,7 +162,7 @@ double MsSince(Clock::time_point start) {
 }  // namespace
 
 TEST(Uci, DepthSearchPrintsOneInfoLinePerIterationAndALegalMove) {
-  RunResult run = RunProgram("uci\nisready\nposition startpos moves e2e4\ngo depth 5\nquit\n");
+  RunResult run = RunUci("isready\nposition startpos moves e2e4\ngo depth 5\nquit\n");
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(LinesStartingWith(run.output, "info depth ").size(), 5u);
   ExpectGolden("uci_depth_search", MaskUci(run.output));
@@ -279,8 +279,11 @@ TEST(Uci, NodeLimitEndsTheSearch) {
   EXPECT_EQ(run.exit_code, 0);
   std::vector<std::string> infos = LinesStartingWith(run.output, "info depth ");
   ASSERT_FALSE(infos.empty()) << run.output;
-  // The limit is checked at the clock's polls, every 1024 nodes of a kind.
-  EXPECT_LE(Field(infos.back(), "nodes"), 20000);
+  // The limit is checked at the clock's polls, every 1024 nodes of a kind:
+  // the last line, at the cut, may pass it by that much of each kind.
+  ASSERT_GE(infos.size(), 2u);
+  EXPECT_LE(Field(infos[infos.size() - 2], "nodes"), 20000);
+  EXPECT_LE(Field(infos.back(), "nodes"), 20000 + 2 * 1024);
   EXPECT_EQ(LinesStartingWith(run.output, "bestmove ").size(), 1u);
   EXPECT_EQ(LinesStartingWith(run.output, "bestmove 0000").size(), 0u);
 }
@@ -295,7 +298,6 @@ TEST(Uci, TimedSearchesAnswerWithinTheirBudget) {
       {"go btime 4000 wtime 60 movestogo 1", 0, 400},        // white has 60 ms: 10 above the reserve
       {"go wtime -200 btime 4000 winc 100", 0, 400},          // white's flag has fallen
       {"go depth 40 movetime 200", 150, 1500},                // the first limit reached ends it
-      {"go ponder movetime 200", 150, 1500},                  // pondering is a normal search
   };
   PipeSession s = StartUci();
   for (const Case& c : cases) {
@@ -309,7 +311,7 @@ TEST(Uci, TimedSearchesAnswerWithinTheirBudget) {
     EXPECT_GE(ms, c.at_least_ms) << c.go;
     EXPECT_LE(ms, c.at_most_ms) << c.go;
   }
-  Send(s, "ponderhit\nquit\n");
+  Send(s, "quit\n");
   EXPECT_EQ(Finish(s), 0);
 }
 
@@ -373,20 +375,70 @@ TEST(Uci, EndOfInputDuringAnInfiniteSearchEndsTheProgram) {
   EXPECT_EQ(Finish(s, 2000), 0);
 }
 
-// Lines sent before a search began are meant for after it, as a script
-// writes them; the search then runs to its limit.
-TEST(Uci, LinesAlreadyWaitingRunAfterTheSearch) {
-  RunResult run = RunUci("position startpos\ngo depth 4\nisready\nstop\nquit\n");
-  EXPECT_EQ(run.exit_code, 0);
-  std::vector<std::string> lines = Lines(AfterHandshake(run.output));
-  ASSERT_GE(lines.size(), 6u) << run.output;
-  EXPECT_EQ(lines[3].rfind("info depth 4 ", 0), 0u) << run.output;
-  EXPECT_EQ(lines[4].rfind("bestmove ", 0), 0u);
-  EXPECT_EQ(lines[5], "readyok");
+// Lines that wait when a search starts are read as it runs: "isready" is
+// answered and "stop" ends the search at once; "quit" ends the program; the
+// other lines run after the search, in order.
+TEST(Uci, LinesWaitingWhenASearchStartsAreReadDuringIt) {
+  struct Case {
+    const char* input;
+    const char* expected_reply;  // the line before "bestmove", or nullptr
+    bool searched_after;         // a second search answered
+  } cases[] = {
+      {"position startpos\ngo movetime 20000\nisready\nstop\nquit\n", "readyok", false},
+      {"position startpos\ngo depth 40\nposition startpos moves e2e4\nstop\ngo depth 1\nquit\n", nullptr, true},
+      {"position startpos\ngo infinite\nquit\n", nullptr, false},
+      {"position startpos\ngo\nquit\n", nullptr, false},
+      {"position startpos\ngo wtime 600000 btime 600000\nquit\n", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    auto start = Clock::now();
+    RunResult run = RunProgram(std::string("uci\n") + c.input, {}, 30);
+    EXPECT_LT(MsSince(start), 5000) << c.input;
+    EXPECT_EQ(run.exit_code, 0) << c.input;
+    std::vector<std::string> lines = Lines(AfterHandshake(run.output));
+    std::vector<std::string> best = LinesStartingWith(run.output, "bestmove ");
+    ASSERT_EQ(best.size(), c.searched_after ? 2u : 1u) << c.input << run.output;
+    EXPECT_NE(best[0], "bestmove 0000") << c.input;
+    if (c.expected_reply != nullptr) {
+      EXPECT_EQ(LinesStartingWith(run.output, c.expected_reply).size(), 1u);
+    }
+    // The second search is black's: a black pawn or piece moves.
+    if (c.searched_after) {
+      EXPECT_GE(best[1][10], '5') << best[1];
+    }
+  }
+  // "isready" behind a "go" comes back long before the search ends.
+  PipeSession s = StartUci();
+  Send(s, "position startpos\ngo movetime 3000\nisready\n");
+  auto sent = Clock::now();
+  EXPECT_NE(WaitFor(s, "readyok", 1000), "");
+  EXPECT_LT(MsSince(sent), 1000);
+  EXPECT_EQ(LinesStartingWith(s.seen, "bestmove").size(), 0u);
+  Send(s, "stop\n");
+  EXPECT_NE(WaitFor(s, "bestmove ", 1000), "");
+  EXPECT_EQ(LinesStartingWith(s.seen, "readyok").size(), 1u);
+  Send(s, "quit\n");
+  EXPECT_EQ(Finish(s), 0);
+}
+
+// A "go" keyword without its number is refused with a note, not taken for
+// a search without limit.
+TEST(Uci, GoKeywordWithoutItsNumberIsRefused) {
+  for (const char* go : {"go depth", "go movetime", "go wtime btime 100", "go nodes x", "go mate"}) {
+    auto start = Clock::now();
+    RunResult run = RunProgram(std::string("uci\nposition startpos\n") + go + "\nisready\nquit\n", {}, 30);
+    EXPECT_LT(MsSince(start), 5000) << go;
+    EXPECT_EQ(run.exit_code, 0) << go;
+    std::vector<std::string> notes = LinesStartingWith(run.output, "info string go: ");
+    ASSERT_EQ(notes.size(), 1u) << go << run.output;
+    EXPECT_NE(notes[0].find("needs a number"), std::string::npos) << notes[0];
+    EXPECT_EQ(LinesStartingWith(run.output, "bestmove").size(), 0u) << go;
+    EXPECT_EQ(LinesStartingWith(run.output, "readyok").size(), 1u) << go;
+  }
 }
 
 TEST(Uci, UnknownWordsAreIgnoredAndTheEndOfInputQuits) {
-  std::string overlong = "position startpos moves" + std::string(9000, ' ') + "e2e4\n";
+  std::string overlong = "position startpos moves" + std::string(140000, ' ') + "e2e4\n";
   RunResult run = RunUci("joho isready\nfoo bar\n\n   \nstop\nponderhit\n" + overlong +
                          "debug on\nregister later\ngo depth 1 searchmoves e2e4 wibble\n");
   EXPECT_EQ(run.exit_code, 0);
@@ -446,4 +498,186 @@ TEST(Uci, StopDelayDistribution) {
   std::printf("stop delay over %d tries (ms): min %.3f median %.3f p90 %.3f p99 %.3f max %.3f\n", tries,
               delays.front(), at(0.5), at(0.9), at(0.99), delays.back());
   EXPECT_LT(at(0.5), 10.0);
+}
+
+// "go ponder" thinks until "ponderhit" or "stop", whatever its limits; after
+// "ponderhit" its clock runs from then.
+TEST(Uci, PonderWaitsForPonderhitThenKeepsItsTime) {
+  for (const char* mode : {"classic", "tournament"}) {
+    PipeSession s = StartUci();
+    Send(s, std::string("setoption name SearchMode value ") + mode + "\nsetoption name Ponder value true\n");
+    Send(s, "position startpos moves e2e4 e7e5\ngo ponder movetime 300\n");
+    EXPECT_EQ(WaitFor(s, "bestmove", 800), "") << mode;  // past its movetime: still pondering
+    auto hit = Clock::now();
+    Send(s, "ponderhit\n");
+    EXPECT_NE(WaitFor(s, "bestmove ", 3000), "") << mode;
+    EXPECT_GE(MsSince(hit), 250) << mode;
+    EXPECT_LE(MsSince(hit), 1500) << mode;
+    // A depth that runs out while pondering still waits; "stop" answers.
+    Send(s, "go ponder depth 2\n");
+    EXPECT_EQ(WaitFor(s, "bestmove", 500), "") << mode;
+    Send(s, "stop\n");
+    std::string best = WaitFor(s, "bestmove ", 1000);
+    EXPECT_NE(best, "") << mode;
+    // A ponderhit after the depth ran out answers at once.
+    Send(s, "go ponder depth 1\n");
+    EXPECT_EQ(WaitFor(s, "bestmove", 300), "") << mode;
+    auto late = Clock::now();
+    Send(s, "ponderhit\n");
+    EXPECT_NE(WaitFor(s, "bestmove ", 1000), "") << mode;
+    EXPECT_LT(MsSince(late), 500) << mode;
+    Send(s, "quit\n");
+    EXPECT_EQ(Finish(s), 0) << mode;
+  }
+}
+
+// "bestmove X ponder Y" names a legal reply to X: the line's second move.
+TEST(Uci, BestmoveNamesTheExpectedReply) {
+  for (const char* mode : {"classic", "tournament"}) {
+    RunResult run = RunUci(std::string("setoption name SearchMode value ") + mode +
+                           "\nposition startpos moves e2e4 e7e5\ngo depth 5\nquit\n");
+    std::vector<std::string> infos = LinesStartingWith(run.output, "info depth ");
+    std::vector<std::string> best = LinesStartingWith(run.output, "bestmove ");
+    ASSERT_EQ(best.size(), 1u) << run.output;
+    ASSERT_FALSE(infos.empty());
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(infos.back(), m, std::regex(" pv (\\S+) (\\S+)"))) << infos.back();
+    EXPECT_EQ(best[0], "bestmove " + m[1].str() + " ponder " + m[2].str()) << mode;
+  }
+}
+
+TEST(Uci, MultiPvReportsDistinctLinesBestFirst) {
+  for (const char* mode : {"classic", "tournament"}) {
+    RunResult run = RunUci(std::string("setoption name SearchMode value ") + mode +
+                           "\nsetoption name MultiPV value 3\nposition startpos moves e2e4\ngo depth 4\n"
+                           // fewer legal moves than lines: one line each
+                           "position fen 7k/8/8/8/8/8/8/K7 w - - 0 1\ngo depth 2\n"
+                           "setoption name MultiPV value 1\nposition startpos moves e2e4\ngo depth 4\nquit\n");
+    std::vector<std::string> best = LinesStartingWith(run.output, "bestmove ");
+    ASSERT_EQ(best.size(), 3u) << run.output;
+    std::vector<std::string> lines = Lines(AfterHandshake(run.output));
+    std::vector<std::string> depth4;
+    for (const std::string& line : lines) {
+      if (line.rfind("bestmove", 0) == 0) break;
+      if (line.rfind("info depth 4 ", 0) == 0) depth4.push_back(line);
+    }
+    ASSERT_EQ(depth4.size(), 3u) << run.output;
+    std::vector<std::string> first_moves;
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NE(depth4[k].find(" multipv " + std::to_string(k + 1) + " "), std::string::npos) << depth4[k];
+      std::smatch m;
+      ASSERT_TRUE(std::regex_search(depth4[k], m, std::regex(" pv (\\S+)")));
+      first_moves.push_back(m[1]);
+    }
+    EXPECT_NE(first_moves[0], first_moves[1]);
+    EXPECT_NE(first_moves[1], first_moves[2]);
+    EXPECT_NE(first_moves[0], first_moves[2]);
+    EXPECT_EQ(best[0].substr(9, 4), first_moves[0]);
+    // The king in the corner has three moves.
+    EXPECT_EQ(LinesStartingWith(run.output, "info depth 2 seldepth 2 multipv ").size(), 3u) << run.output;
+    // One line again: no multipv numbers, and the same search as always.
+    size_t last = run.output.rfind("bestmove ", run.output.rfind("bestmove ") - 1);
+    std::string single = run.output.substr(last);
+    EXPECT_EQ(single.find("multipv"), std::string::npos);
+    EXPECT_EQ(LinesStartingWith(single, "info depth ").size(), 4u) << single;
+  }
+}
+
+TEST(Uci, SearchmovesRestrictsTheRoot) {
+  for (const char* mode : {"classic", "tournament"}) {
+    RunResult run = RunUci(std::string("setoption name SearchMode value ") + mode +
+                           "\nposition startpos\ngo depth 3 searchmoves a2a3 h2h4 e2e5 zz\n"
+                           "go depth 2 searchmoves e7e5\nquit\n");
+    std::vector<std::string> best = LinesStartingWith(run.output, "bestmove ");
+    ASSERT_EQ(best.size(), 2u) << run.output;
+    EXPECT_TRUE(best[0].rfind("bestmove a2a3", 0) == 0 || best[0].rfind("bestmove h2h4", 0) == 0) << best[0];
+    for (const std::string& info : LinesStartingWith(run.output, "info depth 3"))
+      EXPECT_TRUE(info.find(" pv a2a3") != std::string::npos || info.find(" pv h2h4") != std::string::npos) << info;
+    // None legal: every move is searched, after a note.
+    EXPECT_EQ(LinesStartingWith(run.output, "info string searchmoves names no legal move").size(), 1u);
+    EXPECT_NE(best[1], "bestmove 0000");
+  }
+}
+
+TEST(Uci, GoMateStopsAtTheMate) {
+  for (const char* mode : {"classic", "tournament"}) {
+    // Mate in two: 1. Qg7+?? no; the rook lift 1. Rb7 and 2. Ra8 (black king boxed in on h8).
+    RunResult run = RunUci(std::string("setoption name SearchMode value ") + mode +
+                           "\nposition fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\ngo mate 1\n"
+                           "position startpos\ngo mate 1\nquit\n");
+    std::vector<std::string> best = LinesStartingWith(run.output, "bestmove ");
+    ASSERT_EQ(best.size(), 2u) << run.output;
+    EXPECT_EQ(best[0].substr(0, 13), "bestmove a1a8") << mode;
+    std::string first = run.output.substr(0, run.output.find("bestmove "));
+    std::vector<std::string> infos = LinesStartingWith(first, "info depth ");
+    ASSERT_FALSE(infos.empty());
+    EXPECT_NE(infos.back().find("score mate 1 "), std::string::npos) << infos.back();
+    // No mate from the start: the search ends at its depth all the same.
+    std::string second = run.output.substr(run.output.find("bestmove ") + 1);
+    EXPECT_LE(LinesStartingWith(second, "info depth ").size(), 4u) << second;
+  }
+}
+
+// After a second of search the root move is named, at most once a second;
+// a search cut short ends with a line for the move it plays.
+TEST(Uci, CurrmoveAndTheLastLineOfACutSearch) {
+  PipeSession s = StartUci();
+  Send(s, "position startpos\ngo infinite\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+  Send(s, "stop\n");
+  std::string best = WaitFor(s, "bestmove ", 2000);
+  ASSERT_NE(best, "");
+  std::vector<std::string> current = LinesStartingWith(s.seen, "info depth ");
+  std::vector<std::string> named;
+  for (const std::string& line : current)
+    if (line.find(" currmove ") != std::string::npos) named.push_back(line);
+  EXPECT_GE(named.size(), 1u) << s.seen;
+  EXPECT_LE(named.size(), 3u) << s.seen;
+  for (const std::string& line : named) EXPECT_GE(Field(line, "currmovenumber"), 1) << line;
+  // The last line before "bestmove" carries the move played.
+  std::vector<std::string> lines = Lines(s.seen);
+  ASSERT_GE(lines.size(), 2u);
+  const std::string& last = lines[lines.size() - 2];
+  EXPECT_EQ(last.rfind("info depth ", 0), 0u) << last;
+  EXPECT_NE(last.find(" pv " + best.substr(9, 4)), std::string::npos) << last << "\n" << best;
+  EXPECT_GE(Field(last, "hashfull"), 0) << last;
+  Send(s, "quit\n");
+  EXPECT_EQ(Finish(s), 0);
+}
+
+// A game longer than the old undo history: knights shuffle out and back,
+// with a pawn move every few turns so that no position repeats three
+// times (the fifty-move rule would have ended it in a GUI long before; the
+// engine must still take the position whole and answer for it).
+TEST(Uci, VeryLongGameIsAcceptedWhole) {
+  std::string moves;
+  int count = 0;
+  const char* shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+  std::vector<std::string> pawns;
+  for (char file : std::string("abcdgh"))
+    for (int step = 0; step < 2; ++step) {
+      pawns.push_back(std::string{file, char('2' + step), file, char('3' + step)});
+      pawns.push_back(std::string{file, char('7' - step), file, char('6' - step)});
+    }
+  for (size_t p = 0; p < pawns.size(); p += 2) {
+    for (int round = 0; round < 30; ++round)
+      for (const char* m : shuffle) {
+        moves += std::string(" ") + m;
+        ++count;
+      }
+    moves += " " + pawns[p] + " " + pawns[p + 1];
+    count += 2;
+  }
+  ASSERT_GT(count, 1400);
+  RunResult run = RunUci("position startpos moves" + moves + "\ngo depth 3\nquit\n");
+  EXPECT_EQ(LinesStartingWith(run.output, "info string").size(), 0u) << run.output.substr(0, 2000);
+  std::vector<std::string> best = LinesStartingWith(run.output, "bestmove ");
+  ASSERT_EQ(best.size(), 1u);
+  ASSERT_NE(best[0], "bestmove 0000");
+  // The move is legal in the game's position: the game takes it.
+  std::string move = best[0].substr(9, best[0].find(' ', 9) == std::string::npos ? std::string::npos
+                                                                                   : best[0].find(' ', 9) - 9);
+  RunResult after = RunUci("position startpos moves" + moves + " " + move + "\ngo perft 1\nquit\n");
+  EXPECT_EQ(LinesStartingWith(after.output, "info string").size(), 0u) << move;
+  EXPECT_NE(after.output.find("\nNodes: "), std::string::npos) << after.output.substr(after.output.size() - 500);
 }

@@ -63,6 +63,8 @@ void ResetEngine() {
   time_limit_ms = DEFAULT_TIME_LIMIT_MS;
   time_target_ms = 0;
   search_mode = SEARCH_CLASSIC;
+  multipv_lines = 1;
+  uci_ponder = 0;
   computer_side = NO_COLOR;
   SeedRandom(FUZZ_RANDOM_SEED);
 }

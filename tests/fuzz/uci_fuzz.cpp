@@ -13,6 +13,7 @@
 #include "platform/uciinput.h"
 #include "sandbox.h"
 #include "search/driver.h"
+#include "search/rootmoves.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
@@ -31,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uci_input_fd = STDIN_FILENO;
     close(input);
     FUZZ_CHECK(uci_input_polling == 0);
+    FUZZ_CHECK(search_pondering == 0 && mate_search_moves == 0 && root_filter_on == 0);
     FUZZ_CHECK(ply == 0);
     CheckPosition();
   }
