@@ -12,6 +12,10 @@
 static constexpr int TIME_CONTROL_DEPTH = 32;
 static constexpr int FIXED_DEPTH_TIME_MS = 1000000;
 static constexpr int FIXED_TIME_DEPTH = 10000;
+// A fixed time per move is the interface's whole clock for that move: a
+// move that takes all of it arrives after the clock has run out. This much
+// is left for the reply to travel and be counted.
+static constexpr int FIXED_TIME_MARGIN_MS = 100;
 static constexpr int MS_PER_SECOND = 1000;
 static constexpr int MS_PER_CENTISECOND = 10;
 static constexpr int CLOCK_SLICES = 20;
@@ -75,7 +79,7 @@ void ReadFixedTime(const char* line) {
   int seconds;
   if (!ReadArgument(line, &seconds) || seconds <= 0) return;
   if (seconds > MAX_SECONDS_PER_MOVE) seconds = MAX_SECONDS_PER_MOVE;
-  fixed_time_ms = seconds * MS_PER_SECOND;
+  fixed_time_ms = seconds * MS_PER_SECOND - FIXED_TIME_MARGIN_MS;
   ApplyTimeControl();
 }
 

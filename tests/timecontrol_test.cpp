@@ -58,8 +58,10 @@ TEST(TimeControl, ExamplesOfTheProtocolCommands) {
   EXPECT_EQ(time_limit_ms, 15000);
 
   ResetTimeControl();
+  // The interface counts st 10 as ten seconds on its clock: the search
+  // stops a tenth of a second short, so that the move arrives in time.
   ReadFixedTime("st 10\n");
-  EXPECT_EQ(time_limit_ms, 10000);
+  EXPECT_EQ(time_limit_ms, 9900);
   EXPECT_EQ(max_depth, 10000);
 
   ResetTimeControl();
@@ -78,12 +80,12 @@ TEST(TimeControl, StAndSdHoldWhenTheClockComes) {
   } cases[] = {
       {{"sd 4", "level 40 5 0", "time 30000"}, 4, 15000},
       {{"level 40 5 0", "sd 4", "time 30000", "time 20000"}, 4, 10000},
-      {{"st 10", "time 30000"}, 10000, 10000},
-      {{"st 10", "sd 4", "time 500"}, 4, 10000},
-      {{"sd 4", "st 10"}, 4, 10000},
+      {{"st 10", "time 30000"}, 10000, 9900},
+      {{"st 10", "sd 4", "time 500"}, 4, 9900},
+      {{"sd 4", "st 10"}, 4, 9900},
       {{"st 10", "level 40 5 0", "time 30000"}, 32, 15000},
       {{"sd 4", "level 40 5 0", "time 30000", "new", "time 30000"}, 32, 15000},
-      {{"st 10", "sd 4", "new"}, 10000, 10000},
+      {{"st 10", "sd 4", "new"}, 10000, 9900},
   };
   for (const Case& c : cases) {
     ResetTimeControl();
@@ -98,7 +100,7 @@ TEST(TimeControl, StAndSdHoldWhenTheClockComes) {
   EXPECT_GT(time_target_ms, 0);
   Feed({"st 2", "time 30000"});
   EXPECT_EQ(max_depth, 4);
-  EXPECT_EQ(time_limit_ms, 2000);
+  EXPECT_EQ(time_limit_ms, 1900);
   EXPECT_EQ(time_target_ms, 0);
   search_mode = SEARCH_CLASSIC;
 }

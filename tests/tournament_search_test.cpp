@@ -569,7 +569,7 @@ TEST(TimePlan, XboardCommandsUseIt) {
     EXPECT_EQ(time_limit_ms, plan.hard_ms) << c.level << " " << c.time;
   }
   ReadFixedTime("st 5");
-  EXPECT_EQ(time_limit_ms, 5000);
+  EXPECT_EQ(time_limit_ms, 4900);
   EXPECT_EQ(time_target_ms, 0);
   ReadClockTime("time 1000");
   ReadFixedDepth("sd 7");
