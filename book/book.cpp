@@ -55,8 +55,10 @@ static void BookAllocationFailed() {
   std::exit(1);
 }
 
-void AllocateBook() {
-  book_size = BookEntryCount(book_filename);
+void AllocateBook() { AllocateBookFor(book_filename); }
+
+void AllocateBookFor(const char* name) {
+  book_size = BookEntryCount(name);
   book_footprint_mb = static_cast<float>(book_size * 16.0 / 1000000.0);
   if (book_size < 0) BookAllocationFailed();
   size_t count = book_size > 0 ? static_cast<size_t>(book_size) : 1;

@@ -32,6 +32,8 @@ extern int book_enabled;
 extern int book_quiet;
 
 int BookEntryCount(const char* name);
+// Sizes the book's memory for the file `name`; AllocateBook for book_filename.
+void AllocateBookFor(const char* name);
 void AllocateBook();
 int LoadBook(const char* name);
 Move ChooseBookMove();

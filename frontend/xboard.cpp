@@ -140,6 +140,7 @@ void XboardLoop() {
   NewGame(1);
   std::signal(SIGINT, SIG_IGN);
   std::printf("\n");
+  ReportDataFiles("# ");
   computer_side = BLACK;
   ResetTimeControl();
   char line[XBOARD_LINE_SIZE];
