@@ -127,7 +127,7 @@ static void ReportIteration(int output_mode, int depth, int score, Totals* total
   if (output_mode == OUTPUT_UCI)
     PrintUciIteration(depth, max_quiescent_depth > depth ? max_quiescent_depth : depth, score,
                       nodes_before_iteration + nodes + qnodes, CurrentTimeMs() - start_time);
-  else
+  else if (output_mode != OUTPUT_QUIET)
     PrintLine();
   totals->nodes += nodes;
   totals->qnodes += qnodes;

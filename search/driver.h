@@ -6,6 +6,8 @@
 #include "board/defs.h"
 #include "platform/settings.h"
 
+// A search that prints nothing (the command-line bench).
+constexpr int OUTPUT_QUIET = 0;
 constexpr int OUTPUT_CONSOLE = 1;
 constexpr int OUTPUT_XBOARD = 2;
 constexpr int OUTPUT_UCI = 3;
