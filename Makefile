@@ -87,10 +87,12 @@ install-files:
 	install -m 755 $(BUILD_DIR)/varnholt $(INSTALLED_PROGRAM)
 	install -m 644 $(addprefix run/,$(DATA_FILES)) $(INSTALLED_DATA_DIR)
 
-# Exactly the files that install put there, and their folder once empty.
+# Exactly the files that install put there, and the folders it made once
+# they are empty.
 uninstall:
 	rm -f $(INSTALLED_PROGRAM) $(addprefix $(INSTALLED_DATA_DIR)/,$(DATA_FILES))
-	[ ! -d $(INSTALLED_DATA_DIR) ] || rmdir --ignore-fail-on-non-empty $(INSTALLED_DATA_DIR)
+	for dir in $(INSTALLED_DATA_DIR) $(DESTDIR)$(PREFIX)/share $(DESTDIR)$(PREFIX)/$(BINDIR); do \
+	  [ ! -d $$dir ] || rmdir --ignore-fail-on-non-empty $$dir; done
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR) build-exe

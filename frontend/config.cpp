@@ -165,8 +165,11 @@ void ReportDataFiles(const char* prefix) {
   } else if (book_place != PLACE_NONE) {
     std::printf("%sbook %s cannot be read: no book moves\n", prefix, book_path);
   } else {
-    std::printf("%sno book file %s ", prefix, book_filename);
-    if (std::strchr(book_filename, '/') == nullptr) PrintPlacesSearched();
+    std::printf("%sno book file %s", prefix, book_filename);
+    if (std::strchr(book_filename, '/') == nullptr) {
+      std::printf(" ");
+      PrintPlacesSearched();
+    }
     std::printf(": no book moves\n");
   }
   std::fflush(stdout);
