@@ -11,7 +11,30 @@ FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= 1
 TEST_FUZZ_SECONDS ?= 25
 
-.PHONY: deps build run test test-release test-asan test-fuzz fuzz fuzz-build bench clean
+# `make install` puts the program in $(PREFIX)/$(BINDIR) and its INI file and
+# book in $(PREFIX)/share/varnholt, where the program looks for them (beside
+# the folder it runs from); BINDIR is bin or games. DESTDIR stages the files
+# for a package.
+PREFIX ?= /usr/local
+BINDIR ?= bin
+INSTALLED_PROGRAM = $(DESTDIR)$(PREFIX)/$(BINDIR)/varnholt
+INSTALLED_DATA_DIR = $(DESTDIR)$(PREFIX)/share/varnholt
+DATA_FILES = varnholt_5_00.ini varnholt.vbk
+
+.PHONY: all deps build run test test-release test-asan test-fuzz fuzz fuzz-build bench clean \
+        install install-files uninstall
+
+# The default goal builds the program. With EXE=<path> (as OpenBench asks)
+# it builds only the program, without the tests, and copies it to that path.
+ifdef EXE
+EXE_BUILD_DIR ?= build-exe
+all:
+	cmake -S . -B $(EXE_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DVARNHOLT_BENCH=OFF
+	cmake --build $(EXE_BUILD_DIR) -j $(JOBS) --target varnholt
+	cp $(EXE_BUILD_DIR)/varnholt $(EXE)
+else
+all: build
+endif
 
 # The Debian packages a fresh machine lacks (apt-get as root; otherwise the
 # missing ones are named and make stops). Each target installs only what it
@@ -64,5 +87,21 @@ bench:
 	$(MAKE) --no-print-directory build
 	bench/run_bench.sh $(BUILD_DIR)
 
+install: build
+	$(MAKE) --no-print-directory install-files
+
+# The files of an existing build, without building (the install test uses it).
+install-files:
+	install -d $(DESTDIR)$(PREFIX)/$(BINDIR) $(INSTALLED_DATA_DIR)
+	install -m 755 $(BUILD_DIR)/varnholt $(INSTALLED_PROGRAM)
+	install -m 644 $(addprefix run/,$(DATA_FILES)) $(INSTALLED_DATA_DIR)
+
+# Exactly the files that install put there, and the folders it made once
+# they are empty.
+uninstall:
+	rm -f $(INSTALLED_PROGRAM) $(addprefix $(INSTALLED_DATA_DIR)/,$(DATA_FILES))
+	for dir in $(INSTALLED_DATA_DIR) $(DESTDIR)$(PREFIX)/share $(DESTDIR)$(PREFIX)/$(BINDIR); do \
+	  [ ! -d $$dir ] || rmdir --ignore-fail-on-non-empty $$dir; done
+
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR) build-exe

@@ -6,6 +6,7 @@
 
 #include "board/board.h"
 #include "board/keys.h"
+#include "book/polyglot.h"
 #include "platform/settings.h"
 
 const char BOOK_IO_VERSION[] = "3.00";
@@ -17,6 +18,7 @@ int book_entries;
 float book_footprint_mb;
 int book_enabled = 1;
 int book_quiet;
+int book_format = BOOK_FORMAT_VBK;
 
 static constexpr int BOOK_VERSION_LENGTH = 4;
 
@@ -39,7 +41,8 @@ int BookEntryCount(const char* name) {
   std::fseek(f, 0, SEEK_SET);
   std::fclose(f);
   if (length < 0) return 1;
-  long count = length / BOOK_RECORD_SIZE - 1;
+  // A Polyglot book has no header: every 16 bytes are a record.
+  long count = length / BOOK_RECORD_SIZE - (IsPolyglotName(name) ? 0 : 1);
   // A file too short for one record holds none; sizing it at -1 would stop
   // the engine over an empty or truncated book instead of playing without.
   if (count < 0) count = 0;
@@ -55,8 +58,10 @@ static void BookAllocationFailed() {
   std::exit(1);
 }
 
-void AllocateBook() {
-  book_size = BookEntryCount(book_filename);
+void AllocateBook() { AllocateBookFor(book_filename); }
+
+void AllocateBookFor(const char* name) {
+  book_size = BookEntryCount(name);
   book_footprint_mb = static_cast<float>(book_size * 16.0 / 1000000.0);
   if (book_size < 0) BookAllocationFailed();
   size_t count = book_size > 0 ? static_cast<size_t>(book_size) : 1;
@@ -77,12 +82,15 @@ static HeaderState ReadHeader(std::FILE* f) {
   return HEADER_CURRENT;
 }
 
-static int ReadRecords(std::FILE* f, BookEntry* entries, int capacity) {
+static int ReadRecords(std::FILE* f, BookEntry* entries, int capacity, int format) {
   unsigned char record[BOOK_RECORD_SIZE];
   int stored = 0;
   while (stored < capacity &&
          std::fread(record, 1, BOOK_RECORD_SIZE, f) == static_cast<size_t>(BOOK_RECORD_SIZE)) {
-    DecodeRecord(record, &entries[stored]);
+    if (format == BOOK_FORMAT_POLYGLOT)
+      DecodePolyglotRecord(record, &entries[stored]);
+    else
+      DecodeRecord(record, &entries[stored]);
     ++stored;
   }
   return stored;
@@ -93,6 +101,13 @@ int LoadBook(const char* name) {
   if (f == nullptr) {
     std::printf("Book file %s not found.\n", name);
     return 0;
+  }
+  if (IsPolyglotName(name)) {
+    book_entries = ReadRecords(f, OpeningBook, book_size, BOOK_FORMAT_POLYGLOT);
+    book_format = BOOK_FORMAT_POLYGLOT;
+    std::fclose(f);
+    std::printf("Opening book %s loaded!\n", name);
+    return 1;
   }
   HeaderState header = ReadHeader(f);
   if (header == HEADER_SHORT) {
@@ -108,7 +123,8 @@ int LoadBook(const char* name) {
     return 0;
   }
   board_key = ComputeKey();
-  book_entries = ReadRecords(f, OpeningBook, book_size);
+  book_entries = ReadRecords(f, OpeningBook, book_size, BOOK_FORMAT_VBK);
+  book_format = BOOK_FORMAT_VBK;
   std::fclose(f);
   std::printf("Opening book %s loaded!\n", name);
   return 1;
@@ -117,6 +133,7 @@ int LoadBook(const char* name) {
 Move ChooseBookMove() {
   int n = book_entries;
   if (!book_enabled || n == 0 || OpeningBook == nullptr) return NO_MOVE;
+  if (book_format == BOOK_FORMAT_POLYGLOT) return ChoosePolyglotMove(OpeningBook, n);
   int count = 0;
   for (int i = 0; i < n; ++i) {
     if (OpeningBook[i].key == board_key) ++count;
@@ -144,7 +161,8 @@ int ReplaceBook(const char* name) {
   std::FILE* f = std::fopen(name, "rb");
   if (f == nullptr) return BOOK_FILE_MISSING;
   int count = BookEntryCount(name);
-  if (ReadHeader(f) != HEADER_CURRENT) {
+  int format = IsPolyglotName(name) ? BOOK_FORMAT_POLYGLOT : BOOK_FORMAT_VBK;
+  if (format == BOOK_FORMAT_VBK && ReadHeader(f) != HEADER_CURRENT) {
     std::fclose(f);
     return BOOK_FILE_UNREADABLE;
   }
@@ -154,10 +172,11 @@ int ReplaceBook(const char* name) {
     std::fclose(f);
     return BOOK_NO_MEMORY;
   }
-  int stored = ReadRecords(f, entries, count);
+  int stored = ReadRecords(f, entries, count, format);
   std::fclose(f);
   std::free(OpeningBook);
   OpeningBook = entries;
+  book_format = format;
   book_size = count;
   book_entries = stored;
   book_footprint_mb = static_cast<float>(count * 16.0 / 1000000.0);

@@ -31,7 +31,14 @@ extern int book_enabled;
 // line is a reply, the "Choosing move" line has no place.
 extern int book_quiet;
 
+// What the book in memory holds: the engine's own records, or a Polyglot
+// book's (key, move code, weight), chosen by the file's name (".bin").
+enum BookFormat : int { BOOK_FORMAT_VBK, BOOK_FORMAT_POLYGLOT };
+extern int book_format;
+
 int BookEntryCount(const char* name);
+// Sizes the book's memory for the file `name`; AllocateBook for book_filename.
+void AllocateBookFor(const char* name);
 void AllocateBook();
 int LoadBook(const char* name);
 Move ChooseBookMove();

@@ -9,6 +9,7 @@
 #include "board/keys.h"
 #include "book/book.h"
 #include "platform/clock.h"
+#include "platform/datapath.h"
 #include "search/ttable.h"
 
 const char INI_FILENAME[] = "varnholt_5_00.ini";
@@ -118,12 +119,19 @@ void ReadIniFile(const char* name) {
   std::fclose(f);
 }
 
+// Whether start-up read a book, for the report to a protocol.
+static int book_loaded;
+
 void Startup() {
-  ReadIniFile(INI_FILENAME);
+  // Found in the working folder, the path is the bare name, and start-up
+  // prints what it always printed; found elsewhere, its lines name the path.
+  ini_place = FindDataFile(INI_FILENAME, ini_path);
+  ReadIniFile(ini_path);
   std::atexit(FreeTable);
   std::atexit(FreeBook);
   AllocateTable();
-  AllocateBook();
+  book_place = FindDataFile(book_filename, book_path);
+  AllocateBookFor(book_path);
   side = WHITE;
   xside = BLACK;
   ep = NO_EP;
@@ -131,6 +139,38 @@ void Startup() {
   InitMoveTables();
   InitZobrist();
   NewGame(1);
-  LoadBook(book_filename);
+  book_loaded = LoadBook(book_path);
   SeedRandom(TickCountMs());
+}
+
+// The places searched, for a report that found nothing.
+static void PrintPlacesSearched() {
+  const char* data_folder = DataFolder();
+  if (data_folder[0] != 0)
+    std::printf("in the working folder, beside the program or in %s", data_folder);
+  else
+    std::printf("in the working folder or beside the program");
+}
+
+void ReportDataFiles(const char* prefix) {
+  if (ini_place != PLACE_NONE) {
+    std::printf("%sINI file %s\n", prefix, ini_path);
+  } else {
+    std::printf("%sno INI file %s ", prefix, INI_FILENAME);
+    PrintPlacesSearched();
+    std::printf(": default settings\n");
+  }
+  if (book_loaded) {
+    std::printf("%sbook %s, %d entries\n", prefix, book_path, book_entries);
+  } else if (book_place != PLACE_NONE) {
+    std::printf("%sbook %s cannot be read: no book moves\n", prefix, book_path);
+  } else {
+    std::printf("%sno book file %s", prefix, book_filename);
+    if (std::strchr(book_filename, '/') == nullptr) {
+      std::printf(" ");
+      PrintPlacesSearched();
+    }
+    std::printf(": no book moves\n");
+  }
+  std::fflush(stdout);
 }

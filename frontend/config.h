@@ -15,5 +15,10 @@ extern const char ini_keys[INI_KEY_COUNT][40];
 void PrintBanner();
 void Startup();
 void ReadIniFile(const char* name);
+// One line each for the INI file and the book that start-up used, or that
+// it found none and uses the defaults, every line led by `prefix` (a
+// protocol's comment or information mark). No line says "not found": xboard
+// takes such a line for an engine that failed to start.
+void ReportDataFiles(const char* prefix);
 int FindIniKey(const char* word);
 void SetIniKey(const char* key, const char* value, int use_default);

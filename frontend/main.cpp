@@ -1,9 +1,20 @@
 #include <cstdio>
+#include <cstring>
 
+#include "frontend/benchcmd.h"
 #include "frontend/config.h"
 #include "frontend/console.h"
 
-int main() {
+// The one argument a testing framework gives; without one the program is
+// the console and protocol engine.
+static const char BENCH_ARGUMENT[] = "bench";
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], BENCH_ARGUMENT) == 0) return RunBench();
+  if (argc > 1) {
+    std::fprintf(stderr, "Usage: %s [%s]\n", argv[0], BENCH_ARGUMENT);
+    return 1;
+  }
   // The console reads its words through stdio, and the UCI loop it may hand
   // over to reads the descriptor itself: unbuffered, stdio holds back no
   // byte after the word "uci" where that loop could not find it.

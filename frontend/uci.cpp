@@ -381,6 +381,7 @@ void UciLoop() {
   // Ends the console's prompt line, so that the handshake starts a line.
   std::printf("\n");
   Handshake();
+  ReportDataFiles("info string ");
   static char line[UCI_LINE_SIZE];
   for (;;) {
     int read = ReadUciLine(line);

@@ -11,6 +11,7 @@
 
 #include "book/book.h"
 #include "frontend/config.h"
+#include "platform/datapath.h"
 #include "search/driver.h"
 #include "search/ttable.h"
 
@@ -166,17 +167,23 @@ static void SetMultiPv(const char* value) {
   multipv_lines = lines < 1 ? 1 : lines > MAX_MULTIPV ? MAX_MULTIPV : static_cast<int>(lines);
 }
 
+// A name is looked up as start-up looks up the INI's book (working folder,
+// beside the program, the installed data folder); a path, as GUIs give
+// one, may be longer than the INI's book names.
 static void SetBookFile(const char* value) {
-  if (std::strlen(value) >= sizeof book_filename) {
-    std::printf("info string a book file name has at most %d characters\n",
-                static_cast<int>(sizeof book_filename) - 1);
+  if (std::strlen(value) >= DATA_PATH_SIZE - 1) {
+    std::printf("info string a book file name has at most %d characters\n", DATA_PATH_SIZE - 2);
     std::fflush(stdout);
     return;
   }
-  int result = ReplaceBook(value);
+  char path[DATA_PATH_SIZE];
+  FindDataFile(value, path);
+  int result = ReplaceBook(path);
   if (result == BOOK_REPLACED) {
-    std::snprintf(book_filename, sizeof book_filename, "%s", value);
-    std::printf("info string book %s loaded, %d entries\n", book_filename, book_entries);
+    std::snprintf(book_path, sizeof book_path, "%s", path);
+    // The handshake shows the name while it fits the INI's buffer.
+    if (std::strlen(value) < sizeof book_filename) std::snprintf(book_filename, sizeof book_filename, "%s", value);
+    std::printf("info string book %s loaded, %d entries\n", path, book_entries);
   } else {
     const char* why = result == BOOK_FILE_MISSING      ? "not found"
                       : result == BOOK_FILE_UNREADABLE ? "not a book of this version"
@@ -198,7 +205,7 @@ static void SetSearchMode(const char* value) {
 
 void SetUciOption(const char* text) {
   char name[OPTION_NAME_SIZE];
-  char value[BOOK_FILENAME_SIZE + 1] = "";
+  char value[DATA_PATH_SIZE] = "";
   if (ReadNameAndValue(text, name, value, sizeof value) == nullptr) return;
   switch (FindOption(name)) {
     case OPTION_HASH:

@@ -397,6 +397,7 @@ void XboardLoop() {
   NewGame(1);
   std::signal(SIGINT, SIG_IGN);
   std::printf("\n");
+  ReportDataFiles("# ");
   computer_side = BLACK;
   post_thinking = true;
   analyzing = false;

@@ -3,6 +3,8 @@
 // which writes them.
 #pragma once
 
+#include "platform/datapath.h"
+
 constexpr int TT_DEFAULT_MB = 4;
 // Megabytes of the transposition table.
 extern int tt_size_mb;
@@ -11,6 +13,14 @@ constexpr int BOOK_FILENAME_SIZE = 40;
 extern const char DEFAULT_BOOK_FILENAME[];
 // The opening book the engine loads at start-up.
 extern char book_filename[BOOK_FILENAME_SIZE];
+
+// Where start-up found the INI file and the book (the places of
+// platform/datapath.h) and their paths, which may be longer than any name
+// the INI file gives.
+extern int ini_place;
+extern char ini_path[DATA_PATH_SIZE];
+extern int book_place;
+extern char book_path[DATA_PATH_SIZE];
 
 // Which search SearchBestMove runs: the classical fail-hard alpha-beta, or
 // the tournament search built to win games.

@@ -6,7 +6,8 @@
 #include "board/defs.h"
 #include "platform/settings.h"
 
-// A search that prints nothing (xboard's "nopost", its "hint").
+// A search that prints nothing (xboard's "nopost", its "hint", the
+// command-line bench).
 constexpr int OUTPUT_SILENT = 0;
 constexpr int OUTPUT_CONSOLE = 1;
 constexpr int OUTPUT_XBOARD = 2;

@@ -48,15 +48,12 @@ static long PeakResidentKb(pid_t pid) {
   return 0;
 }
 
-static RunResult Run(const std::string& input, const Fixture& files, int seconds,
-                     long address_space_bytes) {
-  fs::path dir = FreshFolder();
-  for (const auto& [name, contents] : files) {
-    std::ofstream out(dir / name, std::ios::binary);
-    out << contents;
-  }
-  fs::path in_path = dir / ".stdin";
-  fs::path out_path = dir / ".stdout";
+// Runs `program` in `dir`; standard input and output go through files in
+// `io_dir`.
+static RunResult RunIn(const char* program, const fs::path& dir, const fs::path& io_dir, const std::string& input,
+                       int seconds, long address_space_bytes) {
+  fs::path in_path = io_dir / ".stdin";
+  fs::path out_path = io_dir / ".stdout";
   {
     std::ofstream in(in_path, std::ios::binary);
     in << input;
@@ -72,7 +69,7 @@ static RunResult Run(const std::string& input, const Fixture& files, int seconds
     FILE* in = freopen(in_path.c_str(), "rb", stdin);
     FILE* out = freopen(out_path.c_str(), "wb", stdout);
     if (in == nullptr || out == nullptr) _exit(127);
-    execl(VARNHOLT_BINARY, "varnholt", static_cast<char*>(nullptr));
+    execl(program, "varnholt", static_cast<char*>(nullptr));
     _exit(127);
   }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -92,7 +89,26 @@ static RunResult Run(const std::string& input, const Fixture& files, int seconds
   }
   if (status != -1 && WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   result.output = ReadFile(out_path);
+  return result;
+}
+
+static RunResult Run(const std::string& input, const Fixture& files, int seconds,
+                     long address_space_bytes) {
+  fs::path dir = FreshFolder();
+  for (const auto& [name, contents] : files) {
+    std::ofstream out(dir / name, std::ios::binary);
+    out << contents;
+  }
+  RunResult result = RunIn(VARNHOLT_BINARY, dir, dir, input, seconds, address_space_bytes);
   fs::remove_all(dir);
+  return result;
+}
+
+RunResult RunProgramAt(const std::string& program, const std::string& folder, const std::string& input,
+                       int seconds) {
+  fs::path io_dir = FreshFolder();
+  RunResult result = RunIn(program.c_str(), folder, io_dir, input, seconds, 0);
+  fs::remove_all(io_dir);
   return result;
 }
 
@@ -246,6 +262,8 @@ std::string MaskVolatile(const std::string& text) {
       {std::regex(R"(Successfully parsed (\d+) games in \S+ seconds\.)"),
        "Successfully parsed $1 games in <time> seconds."},
       {std::regex(R"(Choosing move \d+ from)"), "Choosing move <k> from"},
+      // the installed data folder, beside wherever the program was built
+      {std::regex(R"( or in \S+/share/varnholt:)"), " or in <data folder>:"},
       // xboard thinking line: depth score centiseconds nodes
       {std::regex(R"(^(\d+ -?\d+) \d+ (\d+))", std::regex::multiline), "$1 <cs> $2"},
   };

@@ -20,6 +20,10 @@ using Fixture = std::vector<std::pair<std::string, std::string>>;  // file name,
 // `input` as standard input. `seconds` bounds the run (the process is killed
 // after it, and exit_code is then -1).
 RunResult RunProgram(const std::string& input, const Fixture& files = {}, int seconds = 120);
+// Runs `program` (a copy of the program elsewhere) in the existing folder
+// `folder`, with `input` as standard input.
+RunResult RunProgramAt(const std::string& program, const std::string& folder, const std::string& input,
+                       int seconds = 120);
 // The same, with the program's address space limited to `address_space_bytes`
 // (setrlimit RLIMIT_AS), as on a machine that cannot give more.
 RunResult RunProgramWithMemoryLimit(const std::string& input, const Fixture& files,

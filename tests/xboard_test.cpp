@@ -76,7 +76,13 @@ TEST(Xboard, ProtoverIsAnsweredByTheFeatureLines) {
       "feature reuse=0\n"
       "feature ics=1\n"
       "feature done=1\n";
-  EXPECT_EQ(After(run.output, "Varnholt> \n"), features + END_OF_PROGRAM);
+  // Without an INI file or a book anywhere, comment lines say so first.
+  const std::string report =
+      "# no INI file varnholt_5_00.ini in the working folder, beside the program or in <data folder>: "
+      "default settings\n"
+      "# no book file iccf10k.vbk in the working folder, beside the program or in <data folder>: "
+      "no book moves\n";
+  EXPECT_EQ(MaskVolatile(After(run.output, "Varnholt> \n")), report + features + END_OF_PROGRAM);
   ExpectGolden("xboard_protover", run.output);
 }
 
