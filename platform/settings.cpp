@@ -4,3 +4,4 @@ int tt_size_mb = TT_DEFAULT_MB;
 const char DEFAULT_BOOK_FILENAME[] = "iccf10k.vbk";
 char book_filename[BOOK_FILENAME_SIZE];
 int search_mode = SEARCH_CLASSIC;
+int tournament_eval = EVAL_CLASSIC;
