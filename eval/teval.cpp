@@ -48,6 +48,7 @@ struct Maps {
   int king_square[2];     // -1 without a king
   int zone_attackers[2];  // pieces of that colour that attack the enemy zone
   int zone_attacks[2][PIECE_TYPES];
+  int phase;  // of the pieces counted so far
 };
 
 // Where the tracing evaluation writes; only read when tracing.
@@ -111,37 +112,45 @@ static inline uint64_t PawnAttacksOf(int color, uint64_t pawns) {
 }
 
 // The squares a slider reaches along one line: up to and including the
-// first occupied one.
-static inline uint64_t LineAttacks(int s, int l, uint64_t occupied) {
-  uint64_t line = ray_sets.line[s][l];
-  uint64_t blockers = line & occupied;
-  if (blockers == 0) return line;
-  int nearest = LineRisesAt(l) ? LowestSquare(blockers) : HighestSquare(blockers);
-  return line ^ ray_sets.line[nearest][l];
+// first occupied one. The square at the line's far corner (h8 for the
+// rising lines, a1 for the falling ones) has nothing beyond it, so it
+// serves as the blocker of a line that has none.
+static inline uint64_t RisingAttacks(int s, int l, uint64_t occupied) {
+  const uint64_t line = ray_sets.line[s][l];
+  return line ^ ray_sets.line[LowestSquare((line & occupied) | SquareBit(63))][l];
 }
 
-static inline uint64_t PieceAttacks(int piece, int s, uint64_t occupied) {
-  uint64_t attacks = 0;
-  if (piece == KNIGHT) return ray_sets.knight[s];
-  if (piece == BISHOP || piece == QUEEN)
-    for (int l = ROOK_LINES; l < LINE_COUNT; ++l) attacks |= LineAttacks(s, l, occupied);
-  if (piece == ROOK || piece == QUEEN)
-    for (int l = 0; l < ROOK_LINES; ++l) attacks |= LineAttacks(s, l, occupied);
-  return attacks;
+static inline uint64_t FallingAttacks(int s, int l, uint64_t occupied) {
+  const uint64_t line = ray_sets.line[s][l];
+  return line ^ ray_sets.line[HighestSquare((line & occupied) | SquareBit(0))][l];
 }
 
-static inline const TaperedPair& Mobility(int piece, int count) {
+// Lines 0 and 2 (rook) and 4 and 5 (bishop) rise; 1, 3, 6 and 7 fall.
+static inline uint64_t RookAttacks(int s, uint64_t occupied) {
+  return RisingAttacks(s, 0, occupied) | FallingAttacks(s, 1, occupied) | RisingAttacks(s, 2, occupied) |
+         FallingAttacks(s, 3, occupied);
+}
+
+static inline uint64_t BishopAttacks(int s, uint64_t occupied) {
+  return RisingAttacks(s, 4, occupied) | RisingAttacks(s, 5, occupied) | FallingAttacks(s, 6, occupied) |
+         FallingAttacks(s, 7, occupied);
+}
+
+template <int PIECE>
+static inline uint64_t PieceAttacks(int s, uint64_t occupied) {
+  if (PIECE == KNIGHT) return ray_sets.knight[s];
+  if (PIECE == BISHOP) return BishopAttacks(s, occupied);
+  if (PIECE == ROOK) return RookAttacks(s, occupied);
+  return BishopAttacks(s, occupied) | RookAttacks(s, occupied);
+}
+
+template <int PIECE>
+static inline const TaperedPair& Mobility(int count) {
   const TaperedWeights& w = tapered_weights;
-  switch (piece) {
-    case KNIGHT:
-      return w.knight_mobility[count < KNIGHT_MOBILITY_SIZE ? count : KNIGHT_MOBILITY_SIZE - 1];
-    case BISHOP:
-      return w.bishop_mobility[count < BISHOP_MOBILITY_SIZE ? count : BISHOP_MOBILITY_SIZE - 1];
-    case ROOK:
-      return w.rook_mobility[count < ROOK_MOBILITY_SIZE ? count : ROOK_MOBILITY_SIZE - 1];
-    default:
-      return w.queen_mobility[count < QUEEN_MOBILITY_SIZE ? count : QUEEN_MOBILITY_SIZE - 1];
-  }
+  if (PIECE == KNIGHT) return w.knight_mobility[count < KNIGHT_MOBILITY_SIZE ? count : KNIGHT_MOBILITY_SIZE - 1];
+  if (PIECE == BISHOP) return w.bishop_mobility[count < BISHOP_MOBILITY_SIZE ? count : BISHOP_MOBILITY_SIZE - 1];
+  if (PIECE == ROOK) return w.rook_mobility[count < ROOK_MOBILITY_SIZE ? count : ROOK_MOBILITY_SIZE - 1];
+  return w.queen_mobility[count < QUEEN_MOBILITY_SIZE ? count : QUEEN_MOBILITY_SIZE - 1];
 }
 
 // A minor piece on the enemy's half that a pawn of its own defends and no
@@ -154,54 +163,61 @@ static inline bool IsOutpost(int color, int s, const Maps& m) {
   return (chasers & piece_set[color ^ 1][PAWN]) == 0;
 }
 
-// Material, squares, mobility, files and outposts of one colour's pieces;
-// their attacks go into the maps.
-template <bool TRACE>
-static void Pieces(int c, Maps* m, Sum* sum) {
+// Material, squares, mobility, files and outposts of one colour's pieces
+// of one kind; their attacks go into the maps.
+template <bool TRACE, int PIECE>
+static void PiecesOfKind(int c, Maps* m, Sum* sum) {
   const TaperedWeights& w = tapered_weights;
   const int o = c ^ 1;
   const int flip = c == WHITE ? 56 : 0;
   const uint64_t safe = ~color_set[c] & ~m->pawn_attacks[o];
   const uint64_t enemy_zone = m->king_zone[o];
-  const uint64_t own_pawns = piece_set[c][PAWN];
-  const uint64_t all_pawns = own_pawns | piece_set[o][PAWN];
-  for (int piece = KNIGHT; piece <= QUEEN; ++piece) {
-    for (uint64_t set = piece_set[c][piece]; set; set = WithoutLowest(set)) {
-      const int s = LowestSquare(set);
-      Add<TRACE>(sum, w.material[piece], 1, c);
-      Add<TRACE>(sum, w.square[piece][s ^ flip], 1, c);
-      const uint64_t attacks = PieceAttacks(piece, s, m->occupied);
-      Add<TRACE>(sum, Mobility(piece, Popcount(attacks & safe)), 1, c);
-      m->all_attacks[c] |= attacks;
-      if (piece == KNIGHT || piece == BISHOP) {
-        m->minor_attacks[c] |= attacks;
-        if (IsOutpost(c, s, *m)) Add<TRACE>(sum, piece == KNIGHT ? w.knight_outpost : w.bishop_outpost, 1, c);
-      } else if (piece == ROOK) {
-        m->rook_attacks[c] |= attacks;
-        const uint64_t file = FileMask(FileOf(s));
-        if ((file & all_pawns) == 0)
-          Add<TRACE>(sum, w.rook_open_file, 1, c);
-        else if ((file & own_pawns) == 0)
-          Add<TRACE>(sum, w.rook_half_open_file, 1, c);
-        if (RelativeRank(c, s) == SEVENTH_RANK) Add<TRACE>(sum, w.rook_seventh_rank, 1, c);
-      }
-      if (attacks & enemy_zone) {
-        ++m->zone_attackers[c];
-        m->zone_attacks[c][piece] += Popcount(attacks & enemy_zone);
-      }
+  for (uint64_t set = piece_set[c][PIECE]; set; set = WithoutLowest(set)) {
+    const int s = LowestSquare(set);
+    m->phase += PHASE_WEIGHT[PIECE];
+    Add<TRACE>(sum, w.material[PIECE], 1, c);
+    Add<TRACE>(sum, w.square[PIECE][s ^ flip], 1, c);
+    const uint64_t attacks = PieceAttacks<PIECE>(s, m->occupied);
+    Add<TRACE>(sum, Mobility<PIECE>(Popcount(attacks & safe)), 1, c);
+    m->all_attacks[c] |= attacks;
+    if (PIECE == KNIGHT || PIECE == BISHOP) {
+      m->minor_attacks[c] |= attacks;
+      if (IsOutpost(c, s, *m)) Add<TRACE>(sum, PIECE == KNIGHT ? w.knight_outpost : w.bishop_outpost, 1, c);
+    } else if (PIECE == ROOK) {
+      m->rook_attacks[c] |= attacks;
+      const uint64_t file = FileMask(FileOf(s));
+      if ((file & (piece_set[WHITE][PAWN] | piece_set[BLACK][PAWN])) == 0)
+        Add<TRACE>(sum, w.rook_open_file, 1, c);
+      else if ((file & piece_set[c][PAWN]) == 0)
+        Add<TRACE>(sum, w.rook_half_open_file, 1, c);
+      if (RelativeRank(c, s) == SEVENTH_RANK) Add<TRACE>(sum, w.rook_seventh_rank, 1, c);
+    }
+    if (attacks & enemy_zone) {
+      ++m->zone_attackers[c];
+      m->zone_attacks[c][PIECE] += Popcount(attacks & enemy_zone);
     }
   }
-  if (Popcount(piece_set[c][BISHOP]) >= 2) Add<TRACE>(sum, w.bishop_pair, 1, c);
 }
 
-// The pawns of one colour: material, squares, structure and passed pawns.
 template <bool TRACE>
-static void Pawns(int c, const Maps& m, Sum* sum) {
+static void Pieces(int c, Maps* m, Sum* sum) {
+  PiecesOfKind<TRACE, KNIGHT>(c, m, sum);
+  PiecesOfKind<TRACE, BISHOP>(c, m, sum);
+  PiecesOfKind<TRACE, ROOK>(c, m, sum);
+  PiecesOfKind<TRACE, QUEEN>(c, m, sum);
+  if (WithoutLowest(piece_set[c][BISHOP]) != 0) Add<TRACE>(sum, tapered_weights.bishop_pair, 1, c);
+}
+
+// The pawns of one colour: material, squares and structure, which depend on
+// the pawns alone; returns the passed pawns.
+template <bool TRACE>
+static uint64_t PawnStructure(int c, const uint64_t* pawn_attacks, Sum* sum) {
   const TaperedWeights& w = tapered_weights;
   const int o = c ^ 1;
   const int flip = c == WHITE ? 56 : 0;
   const uint64_t own = piece_set[c][PAWN];
   const uint64_t enemy = piece_set[o][PAWN];
+  uint64_t passed = 0;
   for (uint64_t set = own; set; set = WithoutLowest(set)) {
     const int s = LowestSquare(set);
     const int file = FileOf(s);
@@ -220,18 +236,80 @@ static void Pawns(int c, const Maps& m, Sum* sum) {
     if (isolated) Add<TRACE>(sum, w.isolated_pawn, 1, c);
     if (supported) Add<TRACE>(sum, w.supported_pawn[rank], 1, c);
     if (phalanx) Add<TRACE>(sum, w.phalanx_pawn[rank], 1, c);
-    const bool has_stop = rank < LAST_RANK;
     const int stop = c == WHITE ? s + 8 : s - 8;
-    if (!isolated && !supported && !phalanx && has_stop && (neighbours & ~ahead & own) == 0 &&
-        (m.pawn_attacks[o] & SquareBit(stop)) != 0)
+    if (!isolated && !supported && !phalanx && rank < LAST_RANK && (neighbours & ~ahead & own) == 0 &&
+        (pawn_attacks[o] & SquareBit(stop)) != 0)
       Add<TRACE>(sum, w.backward_pawn, 1, c);
     if (doubled || ((front | (neighbours & ahead)) & enemy) != 0) continue;
     Add<TRACE>(sum, w.passed_pawn[rank], 1, c);
-    if (!has_stop) continue;
+    passed |= SquareBit(s);
+  }
+  return passed;
+}
+
+// What a passed pawn is worth beyond its rank: its path, the square before
+// it, and in the endgame the kings' distance to that square.
+template <bool TRACE>
+static void PassedPawns(int c, uint64_t passed, const Maps& m, Sum* sum) {
+  const TaperedWeights& w = tapered_weights;
+  const int o = c ^ 1;
+  for (; passed; passed = WithoutLowest(passed)) {
+    const int s = LowestSquare(passed);
+    const int rank = RelativeRank(c, s);
+    if (rank >= LAST_RANK) continue;
+    const int stop = c == WHITE ? s + 8 : s - 8;
+    const uint64_t front = FileMask(FileOf(s)) & AheadOfRank(c, RankOf(s));
     if ((front & m.occupied) == 0) Add<TRACE>(sum, w.passed_free_path[rank], 1, c);
     if ((m.all_attacks[o] & SquareBit(stop)) == 0) Add<TRACE>(sum, w.passed_safe_stop[rank], 1, c);
     if (m.king_square[c] >= 0) Add<TRACE>(sum, w.passed_own_king[rank], Distance(m.king_square[c], stop), c);
     if (m.king_square[o] >= 0) Add<TRACE>(sum, w.passed_enemy_king[rank], Distance(m.king_square[o], stop), c);
+  }
+}
+
+// The pawn terms of both colours depend on the pawns alone, and the search
+// meets the same pawns over and over: a table keeps them under the two pawn
+// sets themselves, so no two pawn structures can share an entry.
+struct TaperedPawns {
+  uint64_t white;
+  uint64_t black;
+  Sum sum[2];
+  uint64_t passed[2];
+};
+static constexpr int PAWN_TABLE_BITS = 12;
+static TaperedPawns pawn_table[1 << PAWN_TABLE_BITS];
+static bool pawn_table_ready;
+
+template <bool TRACE>
+static void Pawns(const Maps& m, Sum* sum) {
+  Sum pawn_sum[2] = {};
+  uint64_t passed[2];
+  if (TRACE) {
+    for (int c = WHITE; c <= BLACK; ++c) passed[c] = PawnStructure<TRACE>(c, m.pawn_attacks, pawn_sum);
+  } else {
+    if (!pawn_table_ready) {
+      // An empty table must not answer for positions without pawns.
+      for (TaperedPawns& e : pawn_table) e.white = e.black = ~uint64_t{0};
+      pawn_table_ready = true;
+    }
+    const uint64_t white = piece_set[WHITE][PAWN];
+    const uint64_t black = piece_set[BLACK][PAWN];
+    const uint64_t mix = (white * 0x9E3779B97F4A7C15ULL) ^ (black * 0xC2B2AE3D27D4EB4FULL);
+    TaperedPawns& e = pawn_table[mix >> (64 - PAWN_TABLE_BITS)];
+    if (e.white != white || e.black != black) {
+      e.white = white;
+      e.black = black;
+      e.sum[WHITE] = e.sum[BLACK] = Sum{0, 0};
+      for (int c = WHITE; c <= BLACK; ++c) e.passed[c] = PawnStructure<false>(c, m.pawn_attacks, e.sum);
+    }
+    for (int c = WHITE; c <= BLACK; ++c) {
+      pawn_sum[c] = e.sum[c];
+      passed[c] = e.passed[c];
+    }
+  }
+  for (int c = WHITE; c <= BLACK; ++c) {
+    sum[c].mg += pawn_sum[c].mg;
+    sum[c].eg += pawn_sum[c].eg;
+    PassedPawns<TRACE>(c, passed[c], m, sum);
   }
 }
 
@@ -274,19 +352,19 @@ static void Threats(int c, const Maps& m, Sum* sum) {
   const TaperedWeights& w = tapered_weights;
   const int o = c ^ 1;
   const uint64_t undefended = ~m.all_attacks[o];
+  uint64_t hanging = 0;
   for (int piece = PAWN; piece <= QUEEN; ++piece) {
     uint64_t targets = piece_set[o][piece];
-    if (piece == PAWN) targets &= undefended;
-    for (uint64_t set = targets & m.pawn_attacks[c]; set; set = WithoutLowest(set))
-      Add<TRACE>(sum, w.threat_by_pawn[piece], 1, c);
-    for (uint64_t set = targets & m.minor_attacks[c]; set; set = WithoutLowest(set))
-      Add<TRACE>(sum, w.threat_by_minor[piece], 1, c);
-    for (uint64_t set = targets & m.rook_attacks[c]; set; set = WithoutLowest(set))
-      Add<TRACE>(sum, w.threat_by_rook[piece], 1, c);
-    if (piece != PAWN)
-      for (uint64_t set = targets & m.all_attacks[c] & undefended; set; set = WithoutLowest(set))
-        Add<TRACE>(sum, w.hanging_piece, 1, c);
+    if (targets == 0) continue;
+    if (piece == PAWN)
+      targets &= undefended;
+    else
+      hanging |= targets;
+    if (uint64_t set = targets & m.pawn_attacks[c]) Add<TRACE>(sum, w.threat_by_pawn[piece], Popcount(set), c);
+    if (uint64_t set = targets & m.minor_attacks[c]) Add<TRACE>(sum, w.threat_by_minor[piece], Popcount(set), c);
+    if (uint64_t set = targets & m.rook_attacks[c]) Add<TRACE>(sum, w.threat_by_rook[piece], Popcount(set), c);
   }
+  if (uint64_t set = hanging & m.all_attacks[c] & undefended) Add<TRACE>(sum, w.hanging_piece, Popcount(set), c);
 }
 
 static inline int NonPawnValue(int c) {
@@ -313,8 +391,8 @@ static bool IsDrawnByMaterial() {
   return (white_two_knights && black == 0) || (black_two_knights && white == 0);
 }
 
-// A lone king against pieces that mate it: how far the win has come, from
-// the stronger side's point of view; 0 when the position is no such ending.
+// A lone king against pieces that mate it, with no pawns: how far the win
+// has come (at least 1); 0 when the position is no such ending.
 static int MopUp(int strong) {
   const int weak = strong ^ 1;
   if (color_set[weak] != piece_set[weak][KING] || piece_set[strong][PAWN] != 0) return 0;
@@ -336,7 +414,7 @@ static int MopUp(int strong) {
                                                                      : ManhattanDistance(lone, b);
     score += MOPUP_CORNER * (FARTHEST_KINGS - d);
   }
-  return score;
+  return score + 1;
 }
 
 // How much of the endgame half counts, judged for the side it favours.
@@ -357,13 +435,6 @@ static int ScaleFor(int strong) {
   return SCALE_NORMAL;
 }
 
-static int Phase() {
-  int phase = 0;
-  for (int c = WHITE; c <= BLACK; ++c)
-    for (int piece = KNIGHT; piece <= QUEEN; ++piece) phase += PHASE_WEIGHT[piece] * Popcount(piece_set[c][piece]);
-  return phase < PHASE_MAX ? phase : PHASE_MAX;
-}
-
 template <bool TRACE>
 static int Evaluation() {
   if (TRACE) {
@@ -371,48 +442,83 @@ static int Evaluation() {
     trace->scale = SCALE_NORMAL;
   }
   if (IsDrawnByMaterial()) {
-    if (TRACE) trace->drawn = true;
+    if (TRACE) trace->fixed = true;
     return 0;
   }
-  Maps m{};
-  m.occupied = Occupied();
-  for (int c = WHITE; c <= BLACK; ++c) {
-    m.pawn_attacks[c] = PawnAttacksOf(c, piece_set[c][PAWN]);
-    m.king_square[c] = FindKing(c);
-    if (m.king_square[c] >= 0) {
-      m.king_zone[c] = ray_sets.king[m.king_square[c]] | SquareBit(m.king_square[c]);
-      m.all_attacks[c] = ray_sets.king[m.king_square[c]];
+  // Against a lone king only the way to mate counts: the pieces' squares
+  // and mobility would blur it.
+  for (int strong = WHITE; strong <= BLACK; ++strong) {
+    const int mop_up = MopUp(strong);
+    if (mop_up == 0) continue;
+    const int white = (strong == WHITE ? 1 : -1) * (NonPawnValue(strong) + mop_up);
+    if (TRACE) {
+      trace->fixed = true;
+      trace->extra = white;
     }
-    m.all_attacks[c] |= m.pawn_attacks[c];
+    return side == WHITE ? white : -white;
   }
-  for (int c = WHITE; c <= BLACK; ++c) m.zone_attacks[c][PAWN] = Popcount(m.pawn_attacks[c] & m.king_zone[c ^ 1]);
+  // Every field is set here: clearing the whole record costs more.
+  Maps m;
+  m.occupied = Occupied();
+  m.phase = 0;
+  for (int c = WHITE; c <= BLACK; ++c) {
+    const int k = FindKing(c);
+    m.king_square[c] = k;
+    m.pawn_attacks[c] = PawnAttacksOf(c, piece_set[c][PAWN]);
+    m.king_zone[c] = k >= 0 ? ray_sets.king[k] | SquareBit(k) : 0;
+    m.all_attacks[c] = (k >= 0 ? ray_sets.king[k] : 0) | m.pawn_attacks[c];
+    m.minor_attacks[c] = 0;
+    m.rook_attacks[c] = 0;
+    m.zone_attackers[c] = 0;
+  }
+  for (int c = WHITE; c <= BLACK; ++c) {
+    m.zone_attacks[c][PAWN] = Popcount(m.pawn_attacks[c] & m.king_zone[c ^ 1]);
+    for (int piece = KNIGHT; piece <= QUEEN; ++piece) m.zone_attacks[c][piece] = 0;
+  }
   Sum sum[2] = {};
   Pieces<TRACE>(WHITE, &m, sum);
   Pieces<TRACE>(BLACK, &m, sum);
+  Pawns<TRACE>(m, sum);
   for (int c = WHITE; c <= BLACK; ++c) {
-    Pawns<TRACE>(c, m, sum);
     King<TRACE>(c, m, sum);
     Threats<TRACE>(c, m, sum);
   }
   Add<TRACE>(sum, tapered_weights.tempo, 1, side);
 
-  const int phase = Phase();
+  const int phase = m.phase < PHASE_MAX ? m.phase : PHASE_MAX;
   const int mg = sum[WHITE].mg - sum[BLACK].mg;
   const int eg = sum[WHITE].eg - sum[BLACK].eg;
   const int strong = eg >= 0 ? WHITE : BLACK;
   const int scale = ScaleFor(strong);
-  int extra = MopUp(strong);
-  if (strong == BLACK) extra = -extra;
   if (TRACE) {
     trace->phase = phase;
     trace->scale = scale;
-    trace->extra = extra;
   }
-  const int white = (mg * phase + eg * scale / SCALE_NORMAL * (PHASE_MAX - phase)) / PHASE_MAX + extra;
+  const int white = (mg * phase + eg * scale / SCALE_NORMAL * (PHASE_MAX - phase)) / PHASE_MAX;
   return side == WHITE ? white : -white;
 }
 
-int EvaluateTapered() { return Evaluation<false>(); }
+// The search evaluates many positions again (transpositions, the parent's
+// static score met again after a reduction is re-searched): a table keeps
+// each score under its position key, the key's upper 48 bits and the score
+// in one word, so that a torn or foreign entry cannot pass for a hit.
+static constexpr int EVAL_CACHE_BITS = 15;
+static constexpr uint64_t SCORE_BITS = 0xFFFF;
+static constexpr int CACHED_SCORE_LIMIT = 32767;
+static uint64_t eval_cache[1 << EVAL_CACHE_BITS];
+
+int EvaluateTapered() {
+  const uint64_t key = board_key;
+  uint64_t& entry = eval_cache[key & ((uint64_t{1} << EVAL_CACHE_BITS) - 1)];
+  // The key's lowest bits chose the entry; a hit needs the upper 48 too. An
+  // entry never written (0) passes only for a key whose upper 48 bits are
+  // all zero, one key in 2^48.
+  if (((entry ^ key) & ~SCORE_BITS) == 0) return static_cast<int16_t>(entry & SCORE_BITS);
+  const int score = Evaluation<false>();
+  if (score >= -CACHED_SCORE_LIMIT && score <= CACHED_SCORE_LIMIT)
+    entry = (key & ~SCORE_BITS) | (static_cast<uint64_t>(static_cast<uint16_t>(score)) & SCORE_BITS);
+  return score;
+}
 
 int TraceTapered(TaperedTrace* out) {
   trace = out;

@@ -15,18 +15,19 @@ constexpr int SCALE_NORMAL = 64;
 
 int EvaluateTapered();
 
-// How a score was made, for the tuner: the score is the linear form
+// How a score was made, for the tuner: from white's point of view, the score
+// is the linear form
 //   (mg * phase + eg * scale / SCALE_NORMAL * (PHASE_MAX - phase)) / PHASE_MAX
 // where mg and eg sum count[i] times the pair i of the weights (white's
-// count minus black's, the side to move's tempo included), plus `extra`
-// (the endgame knowledge that is no weight), all from white's point of view.
-// A position that is a draw by its material has `drawn` set and scores 0.
+// count minus black's, the side to move's tempo included). Where a rule and
+// no weight sets the score (a draw by material, a lone king against mating
+// material), `fixed` is set and the score is `extra`.
 struct TaperedTrace {
   int count[TAPERED_WEIGHT_COUNT];
   int phase;
   int scale;
+  bool fixed;
   int extra;
-  bool drawn;
 };
 
 // EvaluateTapered's score, and how it was made.
