@@ -21,6 +21,7 @@ int search_depth_ceiling;
 int search_node_ceiling;
 long long search_node_limit;
 long long nodes_before_iteration;
+int search_score;
 
 // Iterations deeper than the per-ply tables would only repeat the last one.
 static constexpr int MAX_ITERATIONS = MAX_PLY;
@@ -172,6 +173,7 @@ static void DeepenTournament(int output_mode, int last_depth, Totals* totals) {
   int score = 0;
   for (int depth = 1; depth <= last_depth; ++depth) {
     score = AspirationSearch(depth, score);
+    search_score = score;
     ReportIteration(output_mode, depth, score, totals);
     if (!TimeForAnotherIteration()) break;
   }
@@ -188,6 +190,7 @@ void ResetSearchState() {
   max_quiescent_depth = 0;
   search_aborted = 0;
   nodes_before_iteration = 0;
+  search_score = 0;
 }
 
 void SearchBestMove(int output_mode) {
@@ -231,6 +234,7 @@ void SearchBestMove(int output_mode) {
     for (int depth = 1; depth <= last_depth; ++depth) {
       follow_pv = 1;
       int score = AlphaBeta(depth, -INFINITE_SCORE, INFINITE_SCORE);
+      search_score = score;
       ReportIteration(output_mode, depth, score, &totals);
     }
   }

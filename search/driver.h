@@ -38,6 +38,9 @@ extern long long search_node_limit;
 extern long long nodes_before_iteration;
 
 void SearchBestMove(int output_mode);
+// The score of the last iteration SearchBestMove finished, from the side to
+// move's point of view (0 after a book move or before the first iteration).
+extern int search_score;
 
 // One UCI line for a finished iteration, with the line of play of pv[0]; a
 // mate score is given as mate in moves, others in centipawns. Every search

@@ -358,3 +358,5 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
 }
 
 int TournamentRoot(int depth, int alpha, int beta) { return Search(depth, alpha, beta, false); }
+
+int CaptureSearchScore() { return Quiesce(-INFINITE_SCORE, INFINITE_SCORE); }
