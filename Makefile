@@ -11,7 +11,18 @@ FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= 1
 TEST_FUZZ_SECONDS ?= 25
 
-.PHONY: deps build run test test-release test-asan test-fuzz fuzz fuzz-build bench clean
+# The tuner of the tapered evaluation (tune/): `make tune-data` plays the
+# self-play games, one generator per core, into TUNE_DIR; `make tune` fits
+# the weights to them and writes TUNE_DIR/teval_weights.cpp, which replaces
+# eval/teval_weights.cpp once it has proved itself in games.
+TUNE_DIR ?= cache/tune
+TUNE_POSITIONS ?= 1000000
+TUNE_NODES ?= 5000
+TUNE_SEED ?= 1
+TUNE_EPOCHS ?= 2000
+TUNE_NICE ?= 10
+
+.PHONY: deps build run test test-release test-asan test-fuzz fuzz fuzz-build bench clean tune-data tune
 
 # The Debian packages a fresh machine lacks (apt-get as root; otherwise the
 # missing ones are named and make stops).
@@ -54,6 +65,20 @@ test-fuzz: fuzz-build
 
 bench: build
 	bench/run_bench.sh $(BUILD_DIR)
+
+tune-data: build
+	@mkdir -p $(TUNE_DIR)
+	@rm -f $(TUNE_DIR)/data-*.txt
+	@share=$$(( ($(TUNE_POSITIONS) + $(JOBS) - 1) / $(JOBS) )); pids=""; \
+	for i in $$(seq 1 $(JOBS)); do \
+	  nice -n $(TUNE_NICE) $(BUILD_DIR)/tune/varnholt_datagen $$share $(TUNE_DIR)/data-$$i.txt \
+	    $$(( $(TUNE_SEED) * 1000 + $$i )) $(TUNE_NODES) run/varnholt.vbk & pids="$$pids $$!"; \
+	done; \
+	status=0; for p in $$pids; do wait $$p || status=1; done; exit $$status
+
+tune: build
+	nice -n $(TUNE_NICE) $(BUILD_DIR)/tune/varnholt_tune $(TUNE_DIR)/teval_weights.cpp --epochs $(TUNE_EPOCHS) \
+	  $(sort $(wildcard $(TUNE_DIR)/data-*.txt))
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <functional>
+#include <thread>
 
 // The tables of TaperedWeights in field order, for the writer: a name, the
 // first pair, how many tables of how many pairs (a lone pair is written
@@ -69,6 +71,9 @@ static constexpr double ADAM_EPSILON = 1e-8;
 static constexpr double SCALE_LOW = 1e-4;
 static constexpr double SCALE_HIGH = 1e-1;
 static constexpr int SCALE_STEPS = 100;
+// Below this many positions a thread costs more than it saves.
+static constexpr size_t ENTRIES_PER_THREAD = 20000;
+static constexpr unsigned MAX_THREADS = 16;
 
 void ClearTuneSet(TuneSet* set, int weight_count) {
   set->weight_count = weight_count;
@@ -157,11 +162,13 @@ double FitScale(const TuneSet& set, const TuneWeights& weights) {
   return std::exp((low + high) / 2.0);
 }
 
-// The gradient of TuneError with respect to every weight.
-static void Gradient(const TuneSet& set, const TuneWeights& weights, double k, std::vector<double>* gradient) {
-  std::fill(gradient->begin(), gradient->end(), 0.0);
+// The gradient of TuneError over the entries [begin, end), added to
+// *gradient.
+static void GradientPart(const TuneSet& set, const TuneWeights& weights, double k, size_t begin, size_t end,
+                         std::vector<double>* gradient) {
   const double scale = 2.0 * k / static_cast<double>(set.entries.size());
-  for (const TuneEntry& e : set.entries) {
+  for (size_t p = begin; p < end; ++p) {
+    const TuneEntry& e = set.entries[p];
     double s = Sigmoid(k * EntryScore(set, e, weights));
     double d = (s - e.result) * s * (1.0 - s) * scale;
     double d_mg = d * e.mg_share;
@@ -173,6 +180,27 @@ static void Gradient(const TuneSet& set, const TuneWeights& weights, double k, s
       (*gradient)[2 * i + 1] += n * d_eg;
     }
   }
+}
+
+// The gradient of TuneError with respect to every weight; a large set is
+// shared among the machine's cores.
+static void Gradient(const TuneSet& set, const TuneWeights& weights, double k, std::vector<double>* gradient) {
+  std::fill(gradient->begin(), gradient->end(), 0.0);
+  const size_t total = set.entries.size();
+  unsigned threads = std::thread::hardware_concurrency();
+  if (threads > MAX_THREADS) threads = MAX_THREADS;
+  if (threads <= 1 || total < ENTRIES_PER_THREAD) {
+    GradientPart(set, weights, k, 0, total, gradient);
+    return;
+  }
+  std::vector<std::vector<double>> parts(threads, std::vector<double>(gradient->size(), 0.0));
+  std::vector<std::thread> workers;
+  for (unsigned t = 0; t < threads; ++t)
+    workers.emplace_back(GradientPart, std::cref(set), std::cref(weights), k, total * t / threads,
+                         total * (t + 1) / threads, &parts[t]);
+  for (std::thread& w : workers) w.join();
+  for (const std::vector<double>& part : parts)
+    for (size_t i = 0; i < gradient->size(); ++i) (*gradient)[i] += part[i];
 }
 
 void FitWeights(const TuneSet& set, TuneWeights* weights, double k, const TuneOptions& options) {

@@ -55,7 +55,8 @@ double EntryScore(const TuneSet& set, const TuneEntry& entry, const TuneWeights&
 double TuneError(const TuneSet& set, const TuneWeights& weights, double k);
 // The k that minimises TuneError for these weights.
 double FitScale(const TuneSet& set, const TuneWeights& weights);
-// Gradient descent (Adam) of TuneError over every weight, k held fixed.
+// Gradient descent (Adam) of TuneError over every weight, k held fixed; the
+// gradient of a large set is computed on every core.
 void FitWeights(const TuneSet& set, TuneWeights* weights, double k, const TuneOptions& options);
 
 // The engine's weights, and the C++ source of eval/teval_weights.cpp for
