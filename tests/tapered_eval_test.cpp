@@ -112,13 +112,24 @@ static double LinearForm(const TaperedTrace& t) {
   return side == WHITE ? white : -white;
 }
 
+// The legal moves of the current position; the move list is left as it was.
+static std::vector<Move> LegalMoves() {
+  ply = 0;
+  GenerateMoves();
+  std::vector<Move> moves;
+  for (int i = ply_first[0]; i < ply_end[0]; ++i)
+    if (IsLegalMove(move_list[i].move)) moves.push_back(move_list[i].move);
+  ply = 0;
+  return moves;
+}
+
 static int TaperedOf(const std::string& fen) {
   SetUpFEN(fen.c_str(), 0);
   return EvaluateTapered();
 }
 
-// Positions of every kind: the test files, middlegames and endgames, and
-// random games from them.
+// Positions of every kind: two plies from the tests' FEN files, and random
+// games from middlegames and endgames.
 static std::vector<std::string> ManyPositions() {
   const char* starts[] = {
       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
@@ -132,17 +143,32 @@ static std::vector<std::string> ManyPositions() {
       "2r3k1/pp3ppp/8/3P4/8/8/PP3PPP/2R3K1 b - - 0 1",
   };
   std::vector<std::string> fens;
+  // Every position two plies from each FEN file of the tests' data.
+  for (const char* file : {"back_rank_mate.fen", "kiwipete.fen", "rook_endgame.fen", "stalemate.fen",
+                           "two_knights.fen"}) {
+    std::string text = ReadFile(TestDataPath(file));
+    SetUpFEN(text.c_str(), 0);
+    fens.push_back(CurrentFen());
+    for (const Move first : LegalMoves()) {
+      MakeMove(first);
+      ply = 0;
+      fens.push_back(CurrentFen());
+      for (const Move second : LegalMoves()) {
+        MakeMove(second);
+        ply = 0;
+        fens.push_back(CurrentFen());
+        TakeBack();
+      }
+      TakeBack();
+    }
+  }
   std::mt19937 random(20261214);
   for (const char* start : starts) {
     for (int game = 0; game < 12; ++game) {
       SetUpFEN(start, 0);
       for (int move = 0; move < 60; ++move) {
         fens.push_back(CurrentFen());
-        ply = 0;
-        GenerateMoves();
-        std::vector<Move> legal;
-        for (int i = ply_first[0]; i < ply_end[0]; ++i)
-          if (IsLegalMove(move_list[i].move)) legal.push_back(move_list[i].move);
+        std::vector<Move> legal = LegalMoves();
         if (legal.empty()) break;
         ply = 0;
         MakeMove(legal[random() % legal.size()]);
@@ -158,7 +184,7 @@ static std::vector<std::string> ManyPositions() {
 TEST(TaperedEval, SymmetricAndTraced) {
   InitEngineForTests();
   std::vector<std::string> fens = ManyPositions();
-  ASSERT_GT(fens.size(), 3000u);
+  ASSERT_GT(fens.size(), 5000u);
   int nonzero = 0;
   TaperedTrace trace;
   for (const std::string& fen : fens) {
