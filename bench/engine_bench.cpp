@@ -11,7 +11,6 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "eval/eval.h"
-#include "eval/teval.h"
 #include "platform/clock.h"
 #include "search/driver.h"
 #include "search/search.h"
@@ -107,13 +106,6 @@ static void BM_Evaluate(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(Evaluate());
 }
 BENCHMARK(BM_Evaluate)->Arg(-1)->Arg(1)->Arg(2);
-
-// The tournament search's own evaluation, on the same positions.
-static void BM_EvaluateTapered(benchmark::State& state) {
-  Setup(static_cast<int>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(EvaluateTapered());
-}
-BENCHMARK(BM_EvaluateTapered)->Arg(-1)->Arg(1)->Arg(2);
 
 // A fixed-depth search from a cleared table; reports nodes per second.
 static void BM_Search(benchmark::State& state) {
