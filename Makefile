@@ -11,6 +11,18 @@ FUZZ_SECONDS ?= 60
 FUZZ_PARALLEL ?= 1
 TEST_FUZZ_SECONDS ?= 25
 
+# The tuner of the tapered evaluation (tune/): `make tune-data` plays the
+# self-play games, one generator per core, into TUNE_DIR; `make tune` fits
+# the weights to them and writes TUNE_DIR/teval_weights.cpp, which replaces
+# eval/teval_weights.cpp once it has proved itself in games.
+TUNE_DIR ?= cache/tune
+TUNE_POSITIONS ?= 1000000
+TUNE_NODES ?= 5000
+TUNE_SEED ?= 1
+TUNE_EPOCHS ?= 2000
+TUNE_NICE ?= 10
+
+
 # `make install` puts the program in $(PREFIX)/$(BINDIR) and its INI file and
 # book in $(PREFIX)/share/varnholt, where the program looks for them (beside
 # the folder it runs from); BINDIR is bin or games. DESTDIR stages the files
@@ -22,7 +34,7 @@ INSTALLED_DATA_DIR = $(DESTDIR)$(PREFIX)/share/varnholt
 DATA_FILES = varnholt_5_00.ini varnholt.vbk
 
 .PHONY: all deps build run test test-release test-asan test-fuzz fuzz fuzz-build bench clean \
-        install install-files uninstall
+        install install-files uninstall tune-data tune
 
 # The default goal builds the program. With EXE=<path> (as OpenBench asks)
 # it builds only the program, without the tests, and copies it to that path.
@@ -102,6 +114,20 @@ uninstall:
 	rm -f $(INSTALLED_PROGRAM) $(addprefix $(INSTALLED_DATA_DIR)/,$(DATA_FILES))
 	for dir in $(INSTALLED_DATA_DIR) $(DESTDIR)$(PREFIX)/share $(DESTDIR)$(PREFIX)/$(BINDIR); do \
 	  [ ! -d $$dir ] || rmdir --ignore-fail-on-non-empty $$dir; done
+
+tune-data: build
+	@mkdir -p $(TUNE_DIR)
+	@rm -f $(TUNE_DIR)/data-*.txt
+	@share=$$(( ($(TUNE_POSITIONS) + $(JOBS) - 1) / $(JOBS) )); pids=""; \
+	for i in $$(seq 1 $(JOBS)); do \
+	  nice -n $(TUNE_NICE) $(BUILD_DIR)/tune/varnholt_datagen $$share $(TUNE_DIR)/data-$$i.txt \
+	    $$(( $(TUNE_SEED) * 1000 + $$i )) $(TUNE_NODES) run/varnholt.vbk & pids="$$pids $$!"; \
+	done; \
+	status=0; for p in $$pids; do wait $$p || status=1; done; exit $$status
+
+tune: build
+	nice -n $(TUNE_NICE) $(BUILD_DIR)/tune/varnholt_tune $(TUNE_DIR)/teval_weights.cpp --epochs $(TUNE_EPOCHS) \
+	  $(sort $(wildcard $(TUNE_DIR)/data-*.txt))
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR) build-exe

@@ -101,6 +101,30 @@ other=""
 signature_rows tournament_signature.txt tournament
 other=$compared
 rm varnholt_5_00.ini
+# The tapered evaluation's signature, with an INI file choosing it.
+printf '#SEARCH_MODE tournament\n#TOURNAMENT_EVAL tapered\n' >varnholt_5_00.ini
+other=""
+signature_rows tapered_signature.txt tapered
+other=$compared
+rm varnholt_5_00.ini
+
+echo "== tournament search, nodes per second with each evaluation (UCI, go nodes from five positions; best of $repeat)"
+# The benchmark position (the console's "bench"), the initial position and
+# the test files: a million nodes each, so that the searches, not the
+# start-up, take the time. Not compared: an older build may not have the
+# option.
+tnodes=1000000
+positions=("fen 1rb2rk1/p4ppp/1p1qp1n1/3n2N1/2pP4/2P3P1/PPQ2PBP/R1B1R1K1 w - - 0 1" "startpos"
+  "fen $(head -n 1 kiwipete.fen)" "fen $(head -n 1 rook_endgame.fen)" "fen $(head -n 1 two_knights.fen)")
+other=""
+for evaluation in classic tapered; do
+  input="uci\nsetoption name OwnBook value false\nsetoption name SearchMode value tournament\n"
+  input+="setoption name TournamentEval value $evaluation\n"
+  for p in "${positions[@]}"; do input+="ucinewgame\nposition $p\ngo nodes $tnodes\n"; done
+  row "tournament, $evaluation eval" "${input}quit\n" "echo $((tnodes * ${#positions[@]}))" ""
+done
+other=$compared
+
 all='bench\non\noff\nnew\non\noff\nload\nkiwipete.fen\non\noff\nload\nrook_endgame.fen\non\noff\nload\ntwo_knights.fen\non\noff\nexit\n'
 row "all five in one run" "$all" "$search_nodes | awk '{n += \$1} END {print n}'" ""
 

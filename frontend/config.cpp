@@ -17,9 +17,9 @@ const char VERSION_TEXT[] = "5.03 JA";
 const char BUILD_DATE_TEXT[] = "October 07, 2010";
 
 const char ini_keys[INI_KEY_COUNT][40] = {"TRANSPOSITION_TABLE_MEMORY_MB", "OPENING_BOOK_FILENAME",
-                                          "SEARCH_MODE"};
+                                          "SEARCH_MODE", "TOURNAMENT_EVAL"};
 
-enum IniKeyIndex { KEY_TT_MB = 0, KEY_BOOK_FILENAME = 1, KEY_SEARCH_MODE = 2 };
+enum IniKeyIndex { KEY_TT_MB = 0, KEY_BOOK_FILENAME = 1, KEY_SEARCH_MODE = 2, KEY_TOURNAMENT_EVAL = 3 };
 
 // Anything but the tournament search's name keeps the classical search, so
 // that a mistyped value never changes how the engine plays unannounced.
@@ -31,6 +31,18 @@ static void SetSearchMode(const char* value, int use_default) {
     return;
   }
   std::printf("Unknown SEARCH_MODE %s - using the classic search.\n", value);
+}
+
+// Likewise the tournament search keeps the engine's evaluation unless the
+// tapered one is named.
+static void SetTournamentEval(const char* value, int use_default) {
+  tournament_eval = EVAL_CLASSIC;
+  if (use_default || std::strcmp(value, "classic") == 0) return;
+  if (std::strcmp(value, "tapered") == 0) {
+    tournament_eval = EVAL_TAPERED;
+    return;
+  }
+  std::printf("Unknown TOURNAMENT_EVAL %s - using the classic evaluation.\n", value);
 }
 
 void PrintBanner() {
@@ -84,6 +96,9 @@ void SetIniKey(const char* key, const char* value, int use_default) {
       break;
     case KEY_SEARCH_MODE:
       SetSearchMode(value, use_default);
+      break;
+    case KEY_TOURNAMENT_EVAL:
+      SetTournamentEval(value, use_default);
       break;
     default:
       break;

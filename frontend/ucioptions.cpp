@@ -21,15 +21,18 @@ enum UciOption {
   OPTION_BOOK_FILE,
   OPTION_CLEAR_HASH,
   OPTION_SEARCH_MODE,
+  OPTION_TOURNAMENT_EVAL,
   OPTION_PONDER,
   OPTION_MULTIPV,
   OPTION_COUNT
 };
 
-static const char* const OPTION_NAMES[OPTION_COUNT] = {"Hash",       "OwnBook", "BookFile", "Clear Hash",
-                                                       "SearchMode", "Ponder",  "MultiPV"};
+static const char* const OPTION_NAMES[OPTION_COUNT] = {"Hash",       "OwnBook",        "BookFile", "Clear Hash",
+                                                       "SearchMode", "TournamentEval", "Ponder",   "MultiPV"};
 // The SearchMode values, in the order of SEARCH_CLASSIC and SEARCH_TOURNAMENT.
 static const char* const SEARCH_MODE_NAMES[] = {"classic", "tournament"};
+// The TournamentEval values, in the order of EVAL_CLASSIC and EVAL_TAPERED.
+static const char* const TOURNAMENT_EVAL_NAMES[] = {"classic", "tapered"};
 
 static constexpr int HASH_MIN_MB = 1;
 // Far beyond what one probe per horizon node can use, and within the
@@ -67,6 +70,10 @@ void PrintUciOptions() {
       case OPTION_SEARCH_MODE:
         std::printf("combo default %s var %s var %s\n", SEARCH_MODE_NAMES[search_mode], SEARCH_MODE_NAMES[SEARCH_CLASSIC],
                     SEARCH_MODE_NAMES[SEARCH_TOURNAMENT]);
+        break;
+      case OPTION_TOURNAMENT_EVAL:
+        std::printf("combo default %s var %s var %s\n", TOURNAMENT_EVAL_NAMES[tournament_eval],
+                    TOURNAMENT_EVAL_NAMES[EVAL_CLASSIC], TOURNAMENT_EVAL_NAMES[EVAL_TAPERED]);
         break;
       case OPTION_PONDER:
         std::printf("check default %s\n", uci_ponder ? "true" : "false");
@@ -203,6 +210,16 @@ static void SetSearchMode(const char* value) {
   Reply("info string SearchMode is classic or tournament\n");
 }
 
+static void SetTournamentEval(const char* value) {
+  for (int eval : {EVAL_CLASSIC, EVAL_TAPERED}) {
+    if (strcasecmp(value, TOURNAMENT_EVAL_NAMES[eval]) == 0) {
+      tournament_eval = eval;
+      return;
+    }
+  }
+  Reply("info string TournamentEval is classic or tapered\n");
+}
+
 void SetUciOption(const char* text) {
   char name[OPTION_NAME_SIZE];
   char value[DATA_PATH_SIZE] = "";
@@ -222,6 +239,9 @@ void SetUciOption(const char* text) {
       break;
     case OPTION_SEARCH_MODE:
       SetSearchMode(value);
+      break;
+    case OPTION_TOURNAMENT_EVAL:
+      SetTournamentEval(value);
       break;
     case OPTION_PONDER:
       SetCheck("Ponder", value, &uci_ponder);

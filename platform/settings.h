@@ -27,3 +27,10 @@ extern char book_path[DATA_PATH_SIZE];
 constexpr int SEARCH_CLASSIC = 0;
 constexpr int SEARCH_TOURNAMENT = 1;
 extern int search_mode;
+
+// How the tournament search judges positions: the engine's evaluation, as
+// the classical search does, or the tapered evaluation made for it. The
+// classical search always uses the former.
+constexpr int EVAL_CLASSIC = 0;
+constexpr int EVAL_TAPERED = 1;
+extern int tournament_eval;

@@ -28,6 +28,7 @@ int search_pondering;
 int multipv_lines = 1;
 int mate_search_moves;
 int report_root_moves;
+int search_score;
 
 // Iterations deeper than the per-ply tables would only repeat the last one.
 static constexpr int MAX_ITERATIONS = MAX_PLY;
@@ -238,7 +239,10 @@ static void ReportIteration(int output_mode, int depth, int score, Totals* total
   nodes_before_iteration += nodes + qnodes;
   iteration_nodes[depth] += nodes;
   iteration_qnodes[depth] += qnodes;
-  if (multipv <= 1) SaveLine(&last_best, score, depth);
+  if (multipv <= 1) {
+    SaveLine(&last_best, score, depth);
+    search_score = score;
+  }
   nodes = 0;
   qnodes = 0;
 }
@@ -344,6 +348,7 @@ void ResetSearchState() {
   iteration_depth = 0;
   root_move_number = 0;
   last_currmove_time = 0;
+  search_score = 0;
 }
 
 void SearchBestMove(int output_mode) {

@@ -56,6 +56,9 @@ constexpr int MAX_MULTIPV = 32;
 extern int report_root_moves;
 
 void SearchBestMove(int output_mode);
+// The score of the last iteration SearchBestMove finished, from the side to
+// move's point of view (0 after a book move or before the first iteration).
+extern int search_score;
 
 // "ponderhit": the limits of time start counting now.
 void StartPonderedClock();

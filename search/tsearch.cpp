@@ -11,6 +11,8 @@
 #include "board/pieceset.h"
 #include "board/see.h"
 #include "eval/eval.h"
+#include "eval/teval.h"
+#include "platform/settings.h"
 #include "search/deeptable.h"
 #include "search/driver.h"
 #include "search/rootmoves.h"
@@ -110,6 +112,8 @@ static inline int ScoreFromTable(int score) {
   if (score <= -MATE_BOUND) return score + ply;
   return score;
 }
+
+static inline int StaticEval() { return tournament_eval == EVAL_TAPERED ? EvaluateTapered() : Evaluate(); }
 
 static inline bool IsQuiet(Move move) { return (move.bits & (MOVE_CAPTURE | MOVE_PROMOTION)) == 0; }
 
@@ -229,7 +233,7 @@ static inline void UpdateLine(Move move) {
 static int Quiesce(int alpha, int beta) {
   CountQuiescenceNode();
   pv_length[ply] = ply;
-  if (ply >= LAST_PLY) return Evaluate();
+  if (ply >= LAST_PLY) return StaticEval();
   const bool in_check = InCheck(side);
   int best;
   int stand_pat = 0;
@@ -237,7 +241,7 @@ static int Quiesce(int alpha, int beta) {
     best = ply - MATE_SCORE;
     GenerateMoves();
   } else {
-    stand_pat = Evaluate();
+    stand_pat = StaticEval();
     if (stand_pat >= beta) return stand_pat;
     if (stand_pat > alpha) alpha = stand_pat;
     best = stand_pat;
@@ -292,7 +296,7 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
     if (beta > MATE_SCORE - ply - 1) beta = MATE_SCORE - ply - 1;
     if (alpha >= beta) return alpha;
   }
-  if (ply >= LAST_PLY) return Evaluate();
+  if (ply >= LAST_PLY) return StaticEval();
   const bool in_check = InCheck(side);
   if (in_check) ++depth;
   if (depth <= 0) return Quiesce(alpha, beta);
@@ -311,7 +315,7 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
     }
   }
 
-  const int static_eval = in_check ? -INFINITE_SCORE : Evaluate();
+  const int static_eval = in_check ? -INFINITE_SCORE : StaticEval();
   const bool beta_is_mate = std::abs(beta) >= MATE_BOUND;
   if (!pv_node && !in_check && !beta_is_mate) {
     if (depth <= STATIC_CUT_DEPTH && static_eval - STATIC_CUT_MARGIN * depth >= beta) return static_eval;
@@ -383,3 +387,5 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
 }
 
 int TournamentRoot(int depth, int alpha, int beta) { return Search(depth, alpha, beta, false); }
+
+int CaptureSearchScore() { return Quiesce(-INFINITE_SCORE, INFINITE_SCORE); }

@@ -18,6 +18,11 @@ int TournamentRoot(int depth, int alpha, int beta);
 // Takes back every move and passed turn the search still has made, after
 // the time-out's jump out of it.
 void UnwindSearch();
+// The capture search's score of the current position with the whole
+// window, from the side to move's point of view: where it equals the static
+// score, the position is quiet (the tuner's data generator keeps only
+// those). The caller keeps the clock and node limits from stopping it.
+int CaptureSearchScore();
 
 // Parts of the search that the tests look at on their own.
 //

@@ -79,3 +79,7 @@ TEST(SearchSignature, DepthSixSearches) { CheckSignatures("search_signature.txt"
 TEST(SearchSignature, TournamentDepthSixSearches) {
   CheckSignatures("tournament_signature.txt", "#SEARCH_MODE tournament\n");
 }
+
+TEST(SearchSignature, TaperedEvaluationDepthSixSearches) {
+  CheckSignatures("tapered_signature.txt", "#SEARCH_MODE tournament\n#TOURNAMENT_EVAL tapered\n");
+}

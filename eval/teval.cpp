@@ -1,0 +1,528 @@
+#include "eval/teval.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "board/board.h"
+#include "board/pieceset.h"
+#include "board/raysets.h"
+#include "board/see.h"
+
+static constexpr uint64_t FILE_A = 0x0101010101010101ULL;
+static constexpr uint64_t FILE_H = FILE_A << 7;
+static constexpr uint64_t DARK_SQUARES = 0xAA55AA55AA55AA55ULL;  // a1 is dark
+static constexpr int PHASE_WEIGHT[PIECE_TYPES] = {0, 0, 1, 1, 2, 4, 0};
+
+// The endgame knowledge outside the weights. The side ahead without pawns
+// and with no more than a minor piece cannot win; a minor piece more and no
+// pawns hardly wins; bishops of opposite colours draw many pawn endings.
+static constexpr int SCALE_CANNOT_WIN = 0;
+static constexpr int SCALE_MINOR_AHEAD = 8;
+static constexpr int SCALE_OPPOSITE_BISHOPS = 32;
+// A lone king is driven to the edge, the other king comes near, and against
+// bishop and knight the corner of the bishop's colour is the one to reach.
+static constexpr int MOPUP_EDGE = 20;     // per step of the lone king from the centre
+static constexpr int MOPUP_KINGS = 8;     // per step the kings are nearer than the farthest
+static constexpr int MOPUP_CORNER = 30;   // per step of the lone king nearer the mating corner
+static constexpr int FARTHEST_KINGS = 14;  // Manhattan distance of opposite corners
+// Ranks counted from a pawn's own side.
+static constexpr int LAST_RANK = 7;
+static constexpr int OUTPOST_FIRST_RANK = 3;
+static constexpr int OUTPOST_LAST_RANK = 5;
+static constexpr int SEVENTH_RANK = 6;
+static constexpr int KING_ATTACKERS_NEEDED = 2;
+
+struct Sum {
+  int mg;
+  int eg;
+};
+
+// What the piece pass learns that the pawn, threat and king passes read.
+struct Maps {
+  uint64_t occupied;
+  uint64_t pawn_attacks[2];
+  uint64_t minor_attacks[2];
+  uint64_t rook_attacks[2];
+  uint64_t all_attacks[2];
+  uint64_t king_zone[2];  // around the king of that colour
+  int king_square[2];     // -1 without a king
+  int zone_attackers[2];  // pieces of that colour that attack the enemy zone
+  int zone_attacks[2][PIECE_TYPES];
+  int phase;  // of the pieces counted so far
+};
+
+// Where the tracing evaluation writes; only read when tracing.
+static TaperedTrace* trace;
+
+static inline int Popcount(uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555ULL);
+  x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+  return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+}
+
+static inline int WeightIndex(const TaperedPair& w) {
+  return static_cast<int>((reinterpret_cast<const char*>(&w) - reinterpret_cast<const char*>(&tapered_weights)) /
+                          static_cast<long>(sizeof(TaperedPair)));
+}
+
+template <bool TRACE>
+static inline void Add(Sum* sum, const TaperedPair& w, int n, int color) {
+  sum[color].mg += w.mg * n;
+  sum[color].eg += w.eg * n;
+  if (TRACE) trace->count[WeightIndex(w)] += color == WHITE ? n : -n;
+}
+
+static inline int RelativeRank(int color, int square) {
+  return color == WHITE ? RankOf(square) : LAST_RANK - RankOf(square);
+}
+
+static inline int Distance(int a, int b) {
+  int files = std::abs(FileOf(a) - FileOf(b));
+  int ranks = std::abs(RankOf(a) - RankOf(b));
+  return files > ranks ? files : ranks;
+}
+
+static inline int ManhattanDistance(int a, int b) {
+  return std::abs(FileOf(a) - FileOf(b)) + std::abs(RankOf(a) - RankOf(b));
+}
+
+// Steps from the four centre squares, 0 to 6.
+static inline int CentreDistance(int s) {
+  int f = FileOf(s) < 4 ? 3 - FileOf(s) : FileOf(s) - 4;
+  int r = RankOf(s) < 4 ? 3 - RankOf(s) : RankOf(s) - 4;
+  return f + r;
+}
+
+// Squares on the ranks in front of `rank` as seen by `color`.
+static inline uint64_t AheadOfRank(int color, int rank) {
+  if (color == WHITE) return rank >= LAST_RANK ? 0 : ~uint64_t{0} << (8 * (rank + 1));
+  return rank <= 0 ? 0 : ~uint64_t{0} >> (8 * (8 - rank));
+}
+
+static inline uint64_t FileMask(int file) { return FILE_A << file; }
+
+static inline uint64_t AdjacentFiles(int file) {
+  return (file > 0 ? FileMask(file - 1) : 0) | (file < 7 ? FileMask(file + 1) : 0);
+}
+
+static inline uint64_t PawnAttacksOf(int color, uint64_t pawns) {
+  if (color == WHITE) return ((pawns & ~FILE_A) << 7) | ((pawns & ~FILE_H) << 9);
+  return ((pawns & ~FILE_A) >> 9) | ((pawns & ~FILE_H) >> 7);
+}
+
+// The squares a slider reaches along one line: up to and including the
+// first occupied one. The square at the line's far corner (h8 for the
+// rising lines, a1 for the falling ones) has nothing beyond it, so it
+// serves as the blocker of a line that has none.
+static inline uint64_t RisingAttacks(int s, int l, uint64_t occupied) {
+  const uint64_t line = ray_sets.line[s][l];
+  return line ^ ray_sets.line[LowestSquare((line & occupied) | SquareBit(63))][l];
+}
+
+static inline uint64_t FallingAttacks(int s, int l, uint64_t occupied) {
+  const uint64_t line = ray_sets.line[s][l];
+  return line ^ ray_sets.line[HighestSquare((line & occupied) | SquareBit(0))][l];
+}
+
+// Lines 0 and 2 (rook) and 4 and 5 (bishop) rise; 1, 3, 6 and 7 fall.
+static inline uint64_t RookAttacks(int s, uint64_t occupied) {
+  return RisingAttacks(s, 0, occupied) | FallingAttacks(s, 1, occupied) | RisingAttacks(s, 2, occupied) |
+         FallingAttacks(s, 3, occupied);
+}
+
+static inline uint64_t BishopAttacks(int s, uint64_t occupied) {
+  return RisingAttacks(s, 4, occupied) | RisingAttacks(s, 5, occupied) | FallingAttacks(s, 6, occupied) |
+         FallingAttacks(s, 7, occupied);
+}
+
+template <int PIECE>
+static inline uint64_t PieceAttacks(int s, uint64_t occupied) {
+  if (PIECE == KNIGHT) return ray_sets.knight[s];
+  if (PIECE == BISHOP) return BishopAttacks(s, occupied);
+  if (PIECE == ROOK) return RookAttacks(s, occupied);
+  return BishopAttacks(s, occupied) | RookAttacks(s, occupied);
+}
+
+template <int PIECE>
+static inline const TaperedPair& Mobility(int count) {
+  const TaperedWeights& w = tapered_weights;
+  if (PIECE == KNIGHT) return w.knight_mobility[count < KNIGHT_MOBILITY_SIZE ? count : KNIGHT_MOBILITY_SIZE - 1];
+  if (PIECE == BISHOP) return w.bishop_mobility[count < BISHOP_MOBILITY_SIZE ? count : BISHOP_MOBILITY_SIZE - 1];
+  if (PIECE == ROOK) return w.rook_mobility[count < ROOK_MOBILITY_SIZE ? count : ROOK_MOBILITY_SIZE - 1];
+  return w.queen_mobility[count < QUEEN_MOBILITY_SIZE ? count : QUEEN_MOBILITY_SIZE - 1];
+}
+
+// A minor piece on the enemy's half that a pawn of its own defends and no
+// enemy pawn can ever chase away.
+static inline bool IsOutpost(int color, int s, const Maps& m) {
+  int rank = RelativeRank(color, s);
+  if (rank < OUTPOST_FIRST_RANK || rank > OUTPOST_LAST_RANK) return false;
+  if ((m.pawn_attacks[color] & SquareBit(s)) == 0) return false;
+  uint64_t chasers = AdjacentFiles(FileOf(s)) & AheadOfRank(color, RankOf(s));
+  return (chasers & piece_set[color ^ 1][PAWN]) == 0;
+}
+
+// Material, squares, mobility, files and outposts of one colour's pieces
+// of one kind; their attacks go into the maps.
+template <bool TRACE, int PIECE>
+static void PiecesOfKind(int c, Maps* m, Sum* sum) {
+  const TaperedWeights& w = tapered_weights;
+  const int o = c ^ 1;
+  const int flip = c == WHITE ? 56 : 0;
+  const uint64_t safe = ~color_set[c] & ~m->pawn_attacks[o];
+  const uint64_t enemy_zone = m->king_zone[o];
+  for (uint64_t set = piece_set[c][PIECE]; set; set = WithoutLowest(set)) {
+    const int s = LowestSquare(set);
+    m->phase += PHASE_WEIGHT[PIECE];
+    Add<TRACE>(sum, w.material[PIECE], 1, c);
+    Add<TRACE>(sum, w.square[PIECE][s ^ flip], 1, c);
+    const uint64_t attacks = PieceAttacks<PIECE>(s, m->occupied);
+    Add<TRACE>(sum, Mobility<PIECE>(Popcount(attacks & safe)), 1, c);
+    m->all_attacks[c] |= attacks;
+    if (PIECE == KNIGHT || PIECE == BISHOP) {
+      m->minor_attacks[c] |= attacks;
+      if (IsOutpost(c, s, *m)) Add<TRACE>(sum, PIECE == KNIGHT ? w.knight_outpost : w.bishop_outpost, 1, c);
+    } else if (PIECE == ROOK) {
+      m->rook_attacks[c] |= attacks;
+      const uint64_t file = FileMask(FileOf(s));
+      if ((file & (piece_set[WHITE][PAWN] | piece_set[BLACK][PAWN])) == 0)
+        Add<TRACE>(sum, w.rook_open_file, 1, c);
+      else if ((file & piece_set[c][PAWN]) == 0)
+        Add<TRACE>(sum, w.rook_half_open_file, 1, c);
+      if (RelativeRank(c, s) == SEVENTH_RANK) Add<TRACE>(sum, w.rook_seventh_rank, 1, c);
+    }
+    if (attacks & enemy_zone) {
+      ++m->zone_attackers[c];
+      m->zone_attacks[c][PIECE] += Popcount(attacks & enemy_zone);
+    }
+  }
+}
+
+template <bool TRACE>
+static void Pieces(int c, Maps* m, Sum* sum) {
+  PiecesOfKind<TRACE, KNIGHT>(c, m, sum);
+  PiecesOfKind<TRACE, BISHOP>(c, m, sum);
+  PiecesOfKind<TRACE, ROOK>(c, m, sum);
+  PiecesOfKind<TRACE, QUEEN>(c, m, sum);
+  if (WithoutLowest(piece_set[c][BISHOP]) != 0) Add<TRACE>(sum, tapered_weights.bishop_pair, 1, c);
+}
+
+// The pawns of one colour: material, squares and structure, which depend on
+// the pawns alone; returns the passed pawns.
+template <bool TRACE>
+static uint64_t PawnStructure(int c, const uint64_t* pawn_attacks, Sum* sum) {
+  const TaperedWeights& w = tapered_weights;
+  const int o = c ^ 1;
+  const int flip = c == WHITE ? 56 : 0;
+  const uint64_t own = piece_set[c][PAWN];
+  const uint64_t enemy = piece_set[o][PAWN];
+  uint64_t passed = 0;
+  for (uint64_t set = own; set; set = WithoutLowest(set)) {
+    const int s = LowestSquare(set);
+    const int file = FileOf(s);
+    const int rank = RelativeRank(c, s);
+    Add<TRACE>(sum, w.material[PAWN], 1, c);
+    Add<TRACE>(sum, w.square[PAWN][s ^ flip], 1, c);
+    const uint64_t ahead = AheadOfRank(c, RankOf(s));
+    const uint64_t front = FileMask(file) & ahead;
+    const uint64_t neighbours = AdjacentFiles(file);
+    const bool doubled = (front & own) != 0;
+    const bool isolated = (neighbours & own) == 0;
+    const bool supported = (ray_sets.pawn_attackers[c][s] & own) != 0;
+    const uint64_t beside = neighbours & (uint64_t{0xFF} << (8 * RankOf(s)));
+    const bool phalanx = (beside & own) != 0;
+    if (doubled) Add<TRACE>(sum, w.doubled_pawn, 1, c);
+    if (isolated) Add<TRACE>(sum, w.isolated_pawn, 1, c);
+    if (supported) Add<TRACE>(sum, w.supported_pawn[rank], 1, c);
+    if (phalanx) Add<TRACE>(sum, w.phalanx_pawn[rank], 1, c);
+    const int stop = c == WHITE ? s + 8 : s - 8;
+    if (!isolated && !supported && !phalanx && rank < LAST_RANK && (neighbours & ~ahead & own) == 0 &&
+        (pawn_attacks[o] & SquareBit(stop)) != 0)
+      Add<TRACE>(sum, w.backward_pawn, 1, c);
+    if (doubled || ((front | (neighbours & ahead)) & enemy) != 0) continue;
+    Add<TRACE>(sum, w.passed_pawn[rank], 1, c);
+    passed |= SquareBit(s);
+  }
+  return passed;
+}
+
+// What a passed pawn is worth beyond its rank: its path, the square before
+// it, and in the endgame the kings' distance to that square.
+template <bool TRACE>
+static void PassedPawns(int c, uint64_t passed, const Maps& m, Sum* sum) {
+  const TaperedWeights& w = tapered_weights;
+  const int o = c ^ 1;
+  for (; passed; passed = WithoutLowest(passed)) {
+    const int s = LowestSquare(passed);
+    const int rank = RelativeRank(c, s);
+    if (rank >= LAST_RANK) continue;
+    const int stop = c == WHITE ? s + 8 : s - 8;
+    const uint64_t front = FileMask(FileOf(s)) & AheadOfRank(c, RankOf(s));
+    if ((front & m.occupied) == 0) Add<TRACE>(sum, w.passed_free_path[rank], 1, c);
+    if ((m.all_attacks[o] & SquareBit(stop)) == 0) Add<TRACE>(sum, w.passed_safe_stop[rank], 1, c);
+    if (m.king_square[c] >= 0) Add<TRACE>(sum, w.passed_own_king[rank], Distance(m.king_square[c], stop), c);
+    if (m.king_square[o] >= 0) Add<TRACE>(sum, w.passed_enemy_king[rank], Distance(m.king_square[o], stop), c);
+  }
+}
+
+// The pawn terms of both colours depend on the pawns alone, and the search
+// meets the same pawns over and over: a table keeps them under the two pawn
+// sets themselves, so no two pawn structures can share an entry.
+struct TaperedPawns {
+  uint64_t white;
+  uint64_t black;
+  Sum sum[2];
+  uint64_t passed[2];
+};
+static constexpr int PAWN_TABLE_BITS = 12;
+static TaperedPawns pawn_table[1 << PAWN_TABLE_BITS];
+static bool pawn_table_ready;
+
+template <bool TRACE>
+static void Pawns(const Maps& m, Sum* sum) {
+  Sum pawn_sum[2] = {};
+  uint64_t passed[2];
+  if (TRACE) {
+    for (int c = WHITE; c <= BLACK; ++c) passed[c] = PawnStructure<TRACE>(c, m.pawn_attacks, pawn_sum);
+  } else {
+    if (!pawn_table_ready) {
+      // An empty table must not answer for positions without pawns.
+      for (TaperedPawns& e : pawn_table) e.white = e.black = ~uint64_t{0};
+      pawn_table_ready = true;
+    }
+    const uint64_t white = piece_set[WHITE][PAWN];
+    const uint64_t black = piece_set[BLACK][PAWN];
+    const uint64_t mix = (white * 0x9E3779B97F4A7C15ULL) ^ (black * 0xC2B2AE3D27D4EB4FULL);
+    TaperedPawns& e = pawn_table[mix >> (64 - PAWN_TABLE_BITS)];
+    if (e.white != white || e.black != black) {
+      e.white = white;
+      e.black = black;
+      e.sum[WHITE] = e.sum[BLACK] = Sum{0, 0};
+      for (int c = WHITE; c <= BLACK; ++c) e.passed[c] = PawnStructure<false>(c, m.pawn_attacks, e.sum);
+    }
+    for (int c = WHITE; c <= BLACK; ++c) {
+      pawn_sum[c] = e.sum[c];
+      passed[c] = e.passed[c];
+    }
+  }
+  for (int c = WHITE; c <= BLACK; ++c) {
+    sum[c].mg += pawn_sum[c].mg;
+    sum[c].eg += pawn_sum[c].eg;
+    PassedPawns<TRACE>(c, passed[c], m, sum);
+  }
+}
+
+// The nearest pawn of `pawns` in front of `rank` as seen by `color`, by its
+// rank counted from `color`'s side; -1 when there is none.
+static inline int NearestInFront(int color, uint64_t pawns, int rank) {
+  pawns &= AheadOfRank(color, rank);
+  if (pawns == 0) return -1;
+  return RelativeRank(color, color == WHITE ? LowestSquare(pawns) : HighestSquare(pawns));
+}
+
+// The king of one colour: its square, its pawn shelter and the enemy's
+// pawn storm, and the enemy's attack on its zone.
+template <bool TRACE>
+static void King(int c, const Maps& m, Sum* sum) {
+  const TaperedWeights& w = tapered_weights;
+  const int o = c ^ 1;
+  const int k = m.king_square[c];
+  if (k < 0) return;
+  Add<TRACE>(sum, w.square[KING][k ^ (c == WHITE ? 56 : 0)], 1, c);
+  const int king_file = FileOf(k);
+  const int first = king_file > 0 ? king_file - 1 : 0;
+  const int last = king_file < 7 ? king_file + 1 : 7;
+  for (int f = first; f <= last; ++f) {
+    int shelter = NearestInFront(c, piece_set[c][PAWN] & FileMask(f), RankOf(k));
+    Add<TRACE>(sum, w.pawn_shelter[shelter < 0 ? 0 : shelter], 1, c);
+    int storm = NearestInFront(c, piece_set[o][PAWN] & FileMask(f), RankOf(k));
+    Add<TRACE>(sum, w.pawn_storm[storm < 0 ? 0 : LAST_RANK - storm], 1, c);
+  }
+  // The enemy's attack counts for the enemy.
+  if (m.zone_attackers[o] >= KING_ATTACKERS_NEEDED)
+    for (int piece = PAWN; piece <= QUEEN; ++piece)
+      if (m.zone_attacks[o][piece] != 0) Add<TRACE>(sum, w.king_zone_attack[piece], m.zone_attacks[o][piece], o);
+}
+
+// Enemy pieces that a pawn, a minor piece or a rook of `c` attacks, enemy
+// pawns it attacks that no enemy piece defends, and hanging pieces.
+template <bool TRACE>
+static void Threats(int c, const Maps& m, Sum* sum) {
+  const TaperedWeights& w = tapered_weights;
+  const int o = c ^ 1;
+  const uint64_t undefended = ~m.all_attacks[o];
+  uint64_t hanging = 0;
+  for (int piece = PAWN; piece <= QUEEN; ++piece) {
+    uint64_t targets = piece_set[o][piece];
+    if (targets == 0) continue;
+    if (piece == PAWN)
+      targets &= undefended;
+    else
+      hanging |= targets;
+    if (uint64_t set = targets & m.pawn_attacks[c]) Add<TRACE>(sum, w.threat_by_pawn[piece], Popcount(set), c);
+    if (uint64_t set = targets & m.minor_attacks[c]) Add<TRACE>(sum, w.threat_by_minor[piece], Popcount(set), c);
+    if (uint64_t set = targets & m.rook_attacks[c]) Add<TRACE>(sum, w.threat_by_rook[piece], Popcount(set), c);
+  }
+  if (uint64_t set = hanging & m.all_attacks[c] & undefended) Add<TRACE>(sum, w.hanging_piece, Popcount(set), c);
+}
+
+static inline int NonPawnValue(int c) {
+  int value = 0;
+  for (int piece = KNIGHT; piece <= QUEEN; ++piece) value += exchange_value[piece] * Popcount(piece_set[c][piece]);
+  return value;
+}
+
+static inline int Minors(int c) { return Popcount(piece_set[c][KNIGHT] | piece_set[c][BISHOP]); }
+
+static inline bool HasPawnsOrMajors(int c) {
+  return (piece_set[c][PAWN] | piece_set[c][ROOK] | piece_set[c][QUEEN]) != 0;
+}
+
+// Neither side can force mate: king against king with at most a minor
+// piece each, or against two knights.
+static bool IsDrawnByMaterial() {
+  if (HasPawnsOrMajors(WHITE) || HasPawnsOrMajors(BLACK)) return false;
+  int white = Minors(WHITE);
+  int black = Minors(BLACK);
+  if (white <= 1 && black <= 1) return true;
+  bool white_two_knights = white == 2 && piece_set[WHITE][BISHOP] == 0;
+  bool black_two_knights = black == 2 && piece_set[BLACK][BISHOP] == 0;
+  return (white_two_knights && black == 0) || (black_two_knights && white == 0);
+}
+
+// A lone king against pieces that mate it, with no pawns: how far the win
+// has come (at least 1); 0 when the position is no such ending.
+static int MopUp(int strong) {
+  const int weak = strong ^ 1;
+  if (color_set[weak] != piece_set[weak][KING] || piece_set[strong][PAWN] != 0) return 0;
+  const int knights = Popcount(piece_set[strong][KNIGHT]);
+  const int bishops = Popcount(piece_set[strong][BISHOP]);
+  const bool heavy = (piece_set[strong][ROOK] | piece_set[strong][QUEEN]) != 0;
+  if (!heavy && bishops == 0) return 0;
+  if (!heavy && bishops + knights < 2) return 0;
+  const int lone = FindKing(weak);
+  const int own = FindKing(strong);
+  if (lone < 0 || own < 0) return 0;
+  int score = MOPUP_EDGE * CentreDistance(lone) + MOPUP_KINGS * (FARTHEST_KINGS - ManhattanDistance(lone, own));
+  if (!heavy && bishops == 1 && knights >= 1) {
+    // Only the corners of the bishop's colour can be mated in.
+    const bool dark = (piece_set[strong][BISHOP] & DARK_SQUARES) != 0;
+    const int a = dark ? 0 : 56;   // a1 or a8
+    const int b = dark ? 63 : 7;   // h8 or h1
+    int d = ManhattanDistance(lone, a) < ManhattanDistance(lone, b) ? ManhattanDistance(lone, a)
+                                                                     : ManhattanDistance(lone, b);
+    score += MOPUP_CORNER * (FARTHEST_KINGS - d);
+  }
+  return score + 1;
+}
+
+// How much of the endgame half counts, judged for the side it favours.
+static int ScaleFor(int strong) {
+  const int weak = strong ^ 1;
+  if (piece_set[strong][PAWN] == 0) {
+    const int strong_value = NonPawnValue(strong);
+    if (strong_value <= exchange_value[BISHOP]) return SCALE_CANNOT_WIN;
+    if (strong_value - NonPawnValue(weak) <= exchange_value[BISHOP]) return SCALE_MINOR_AHEAD;
+  }
+  const uint64_t white_bishops = piece_set[WHITE][BISHOP];
+  const uint64_t black_bishops = piece_set[BLACK][BISHOP];
+  const uint64_t others = piece_set[WHITE][KNIGHT] | piece_set[WHITE][ROOK] | piece_set[WHITE][QUEEN] |
+                          piece_set[BLACK][KNIGHT] | piece_set[BLACK][ROOK] | piece_set[BLACK][QUEEN];
+  if (others == 0 && Popcount(white_bishops) == 1 && Popcount(black_bishops) == 1 &&
+      ((white_bishops & DARK_SQUARES) != 0) != ((black_bishops & DARK_SQUARES) != 0))
+    return SCALE_OPPOSITE_BISHOPS;
+  return SCALE_NORMAL;
+}
+
+template <bool TRACE>
+static int Evaluation() {
+  if (TRACE) {
+    std::memset(trace, 0, sizeof *trace);
+    trace->scale = SCALE_NORMAL;
+  }
+  if (IsDrawnByMaterial()) {
+    if (TRACE) trace->fixed = true;
+    return 0;
+  }
+  // Against a lone king only the way to mate counts: the pieces' squares
+  // and mobility would blur it.
+  for (int strong = WHITE; strong <= BLACK; ++strong) {
+    const int mop_up = MopUp(strong);
+    if (mop_up == 0) continue;
+    const int white = (strong == WHITE ? 1 : -1) * (NonPawnValue(strong) + mop_up);
+    if (TRACE) {
+      trace->fixed = true;
+      trace->extra = white;
+    }
+    return side == WHITE ? white : -white;
+  }
+  // Every field is set here: clearing the whole record costs more.
+  Maps m;
+  m.occupied = Occupied();
+  m.phase = 0;
+  for (int c = WHITE; c <= BLACK; ++c) {
+    const int k = FindKing(c);
+    m.king_square[c] = k;
+    m.pawn_attacks[c] = PawnAttacksOf(c, piece_set[c][PAWN]);
+    m.king_zone[c] = k >= 0 ? ray_sets.king[k] | SquareBit(k) : 0;
+    m.all_attacks[c] = (k >= 0 ? ray_sets.king[k] : 0) | m.pawn_attacks[c];
+    m.minor_attacks[c] = 0;
+    m.rook_attacks[c] = 0;
+    m.zone_attackers[c] = 0;
+  }
+  for (int c = WHITE; c <= BLACK; ++c) {
+    m.zone_attacks[c][PAWN] = Popcount(m.pawn_attacks[c] & m.king_zone[c ^ 1]);
+    for (int piece = KNIGHT; piece <= QUEEN; ++piece) m.zone_attacks[c][piece] = 0;
+  }
+  Sum sum[2] = {};
+  Pieces<TRACE>(WHITE, &m, sum);
+  Pieces<TRACE>(BLACK, &m, sum);
+  Pawns<TRACE>(m, sum);
+  for (int c = WHITE; c <= BLACK; ++c) {
+    King<TRACE>(c, m, sum);
+    Threats<TRACE>(c, m, sum);
+  }
+  Add<TRACE>(sum, tapered_weights.tempo, 1, side);
+
+  const int phase = m.phase < PHASE_MAX ? m.phase : PHASE_MAX;
+  const int mg = sum[WHITE].mg - sum[BLACK].mg;
+  const int eg = sum[WHITE].eg - sum[BLACK].eg;
+  const int strong = eg >= 0 ? WHITE : BLACK;
+  const int scale = ScaleFor(strong);
+  if (TRACE) {
+    trace->phase = phase;
+    trace->scale = scale;
+  }
+  const int white = (mg * phase + eg * scale / SCALE_NORMAL * (PHASE_MAX - phase)) / PHASE_MAX;
+  return side == WHITE ? white : -white;
+}
+
+// The search evaluates many positions again (transpositions, the parent's
+// static score met again after a reduction is re-searched): a table keeps
+// each score under its position key, the key's upper 48 bits and the score
+// in one word, so that a torn or foreign entry cannot pass for a hit.
+static constexpr int EVAL_CACHE_BITS = 15;
+static constexpr uint64_t SCORE_BITS = 0xFFFF;
+static constexpr int CACHED_SCORE_LIMIT = 32767;
+static uint64_t eval_cache[1 << EVAL_CACHE_BITS];
+
+int EvaluateTapered() {
+  const uint64_t key = board_key;
+  uint64_t& entry = eval_cache[key & ((uint64_t{1} << EVAL_CACHE_BITS) - 1)];
+  // The key's lowest bits chose the entry; a hit needs the upper 48 too. An
+  // entry never written (0) passes only for a key whose upper 48 bits are
+  // all zero, one key in 2^48.
+  if (((entry ^ key) & ~SCORE_BITS) == 0) return static_cast<int16_t>(entry & SCORE_BITS);
+  const int score = Evaluation<false>();
+  if (score >= -CACHED_SCORE_LIMIT && score <= CACHED_SCORE_LIMIT)
+    entry = (key & ~SCORE_BITS) | (static_cast<uint64_t>(static_cast<uint16_t>(score)) & SCORE_BITS);
+  return score;
+}
+
+int TraceTapered(TaperedTrace* out) {
+  trace = out;
+  int score = Evaluation<true>();
+  trace = nullptr;
+  return score;
+}
