@@ -187,8 +187,16 @@ void EndUciSearch() {
   left_for_loop = 0;
 }
 
+// xboard sends "." now and then during an analysis to ask for a status
+// line. The engine gives none, so the interface soon stops asking; the
+// analysis goes on as if the line had not come, rather than start again.
+static void DropStatusRequests() {
+  for (int end = LineEnd(0); end >= 0 && FirstWordIs(0, end, "."); end = LineEnd(0)) RemoveBytes(0, end + 1);
+}
+
 int InputLineWaiting() {
   ReadMore(NO_WAIT);
+  if (uci_input_polling == INPUT_POLL_ANY_LINE) DropStatusRequests();
   return dropped_lines > 0 || LineEnd(0) >= 0 || input_ended || filled == BUFFER_SIZE ? 1 : 0;
 }
 

@@ -354,6 +354,13 @@ TEST(Xboard, AnalyzeSearchesTheCurrentPositionUntilTold) {
   std::string started = OutputWhileInputIsOpen("xboard\nnew\nforce\nanalyze\n", "never printed", 3);
   EXPECT_FALSE(ThinkingLines(After(started, "Thanks for playing me!\n")).empty()) << started;
 
+  // xboard's "." asks for a status line now and then: the analysis goes on
+  // as if it had not come, instead of starting again from depth 1.
+  std::string asked = OutputWhileInputIsOpen("xboard\nnew\nforce\nanalyze\n.\n.\n", "never printed", 3);
+  int first_iterations = 0;
+  for (const Thinking& t : ThinkingLines(After(asked, "Thanks for playing me!\n"))) first_iterations += t.depth == 1;
+  EXPECT_EQ(first_iterations, 1) << asked;
+
   // "quit" ends an analysis at once; "exit" leaves it, and "go" plays.
   RunResult quit = RunProgram("xboard\nnew\nanalyze\nquit\n", {}, 20);
   EXPECT_EQ(quit.exit_code, 0);
