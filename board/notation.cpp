@@ -259,3 +259,42 @@ void LoadBenchPosition() {
   hply = BENCH_HPLY;
   PositionSetUp();
 }
+
+// Eight ranks of at most eight characters and their slashes, then the
+// fields: well within FEN_TEXT_SIZE.
+void PositionToFen(char fen[FEN_TEXT_SIZE]) {
+  int n = 0;
+  for (int rank = 7; rank >= 0; --rank) {
+    int empty = 0;
+    for (int file = 0; file < 8; ++file) {
+      BoardSquare sq = board[rank * 8 + file];
+      if (sq.color == NO_COLOR) {
+        ++empty;
+        continue;
+      }
+      if (empty > 0) fen[n++] = static_cast<char>('0' + empty);
+      empty = 0;
+      char letter = piece_char[sq.piece];
+      fen[n++] = sq.color == WHITE ? letter : static_cast<char>(letter - 'A' + 'a');
+    }
+    if (empty > 0) fen[n++] = static_cast<char>('0' + empty);
+    if (rank > 0) fen[n++] = '/';
+  }
+  fen[n++] = ' ';
+  fen[n++] = side == WHITE ? 'w' : 'b';
+  fen[n++] = ' ';
+  int rights_start = n;
+  if (castle & CASTLE_WHITE_KING) fen[n++] = 'K';
+  if (castle & CASTLE_WHITE_QUEEN) fen[n++] = 'Q';
+  if (castle & CASTLE_BLACK_KING) fen[n++] = 'k';
+  if (castle & CASTLE_BLACK_QUEEN) fen[n++] = 'q';
+  if (n == rights_start) fen[n++] = '-';
+  fen[n++] = ' ';
+  if (ep == NO_EP) {
+    fen[n++] = '-';
+  } else {
+    fen[n++] = static_cast<char>('a' + FileOf(ep));
+    fen[n++] = static_cast<char>('1' + RankOf(ep));
+  }
+  std::snprintf(fen + n, static_cast<size_t>(FEN_TEXT_SIZE - n), " %d %d", fifty, hply / 2 + 1);
+}

@@ -23,3 +23,7 @@ void SetUpFEN(const char* text, int clear_table);
 // half-moves of play (and a search on top of them).
 constexpr int LOADED_GAME_ROOM = 400;
 void LoadBenchPosition();
+// The current position as FEN text (placement, side, castling rights, en
+// passant square, half-move clock, move number), in `fen`.
+constexpr int FEN_TEXT_SIZE = 100;
+void PositionToFen(char fen[FEN_TEXT_SIZE]);

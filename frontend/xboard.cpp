@@ -25,8 +25,6 @@ static constexpr int TOLD_PREFIX = 5;
 // An analysis runs until the interface says otherwise.
 static constexpr int ANALYSIS_DEPTH = 10000;
 static constexpr int ANALYSIS_TIME_MS = INT_MAX;
-// Room for the placement (64 squares and 7 slashes) and the other fields.
-static constexpr int FEN_TEXT_SIZE = 128;
 static constexpr int RANKS = 8;
 static constexpr int FILES = 8;
 

@@ -25,38 +25,9 @@
 
 // The FEN of the current position (placement, side, rights, en passant).
 static std::string CurrentFen() {
-  std::string fen;
-  for (int rank = 7; rank >= 0; --rank) {
-    int empty = 0;
-    for (int file = 0; file < 8; ++file) {
-      BoardSquare sq = board[rank * 8 + file];
-      if (sq.color == NO_COLOR) {
-        ++empty;
-        continue;
-      }
-      if (empty) fen += std::to_string(empty);
-      empty = 0;
-      char letter = piece_char[sq.piece];
-      fen += sq.color == WHITE ? static_cast<char>(std::toupper(letter)) : static_cast<char>(std::tolower(letter));
-    }
-    if (empty) fen += std::to_string(empty);
-    if (rank > 0) fen += '/';
-  }
-  fen += side == WHITE ? " w " : " b ";
-  std::string rights;
-  if (castle & CASTLE_WHITE_KING) rights += 'K';
-  if (castle & CASTLE_WHITE_QUEEN) rights += 'Q';
-  if (castle & CASTLE_BLACK_KING) rights += 'k';
-  if (castle & CASTLE_BLACK_QUEEN) rights += 'q';
-  fen += rights.empty() ? "-" : rights;
-  fen += ' ';
-  if (ep == NO_EP) {
-    fen += '-';
-  } else {
-    fen += static_cast<char>('a' + FileOf(ep));
-    fen += static_cast<char>('1' + RankOf(ep));
-  }
-  return fen + " 0 1";
+  char fen[FEN_TEXT_SIZE];
+  PositionToFen(fen);
+  return fen;
 }
 
 // The same position with the colours exchanged: the board turned upside

@@ -116,12 +116,12 @@ static bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-static std::string OutputWithOpenInputUntil(const std::string& input, const std::string& awaited, bool anywhere,
-                                            int seconds) {
-  fs::path dir = FreshFolder();
-  fs::path out_path = dir / ".stdout";
+// Starts the program in `dir` with its standard output in `out_path` and its
+// standard input on a pipe; returns its pid (-1 when it cannot start) and
+// the pipe's writing end in *input.
+static pid_t StartWithInputPipe(const fs::path& dir, const fs::path& out_path, int* input) {
   int to_program[2];
-  if (pipe(to_program) != 0) return "";
+  if (pipe(to_program) != 0) return -1;
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
@@ -134,7 +134,18 @@ static std::string OutputWithOpenInputUntil(const std::string& input, const std:
   }
   close(to_program[0]);
   signal(SIGPIPE, SIG_IGN);  // a program that ended early must not end the test
-  if (write(to_program[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
+  *input = to_program[1];
+  return pid;
+}
+
+static std::string OutputWithOpenInputUntil(const std::string& input, const std::string& awaited, bool anywhere,
+                                            int seconds) {
+  fs::path dir = FreshFolder();
+  fs::path out_path = dir / ".stdout";
+  int input_fd = -1;
+  pid_t pid = StartWithInputPipe(dir, out_path, &input_fd);
+  if (pid < 0) return "";
+  if (write(input_fd, input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
     // The program is gone or the pipe is full; what it wrote is the answer.
   }
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -144,7 +155,7 @@ static std::string OutputWithOpenInputUntil(const std::string& input, const std:
     if (anywhere ? output.find(awaited) != std::string::npos : EndsWith(output, awaited)) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  close(to_program[1]);
+  close(input_fd);
   int status = 0;
   auto end_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (waitpid(pid, &status, WNOHANG) != pid) {
@@ -187,34 +198,23 @@ RunResult RunUciScript(const std::string& input, const Fixture& files, int secon
     out << contents;
   }
   fs::path out_path = dir / ".stdout";
-  int to_program[2];
+  int input_fd = -1;
   RunResult result;
-  if (pipe(to_program) != 0) return result;
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    dup2(to_program[0], STDIN_FILENO);
-    close(to_program[0]);
-    close(to_program[1]);
-    if (freopen(out_path.c_str(), "wb", stdout) == nullptr) _exit(127);
-    execl(VARNHOLT_BINARY, "varnholt", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(to_program[0]);
-  signal(SIGPIPE, SIG_IGN);
+  pid_t pid = StartWithInputPipe(dir, out_path, &input_fd);
+  if (pid < 0) return result;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   std::istringstream lines(input);
   size_t answers = 0;
   for (std::string line; std::getline(lines, line);) {
     line += "\n";
-    if (write(to_program[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) break;
+    if (write(input_fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) break;
     if (!SearchEndsByItself(line)) continue;
     ++answers;
     while (Count(ReadFile(out_path.string()), "\nbestmove ") < answers &&
            std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  close(to_program[1]);
+  close(input_fd);
   int status = 0;
   while (waitpid(pid, &status, WNOHANG) != pid) {
     if (std::chrono::steady_clock::now() > deadline) {

@@ -44,38 +44,9 @@ static constexpr int DRAW_FIRST_PLY = 80;
 static constexpr int MAX_GAME_POSITIONS = MAX_GAME_PLIES;
 
 static std::string CurrentFen() {
-  std::string fen;
-  for (int rank = 7; rank >= 0; --rank) {
-    int empty = 0;
-    for (int file = 0; file < 8; ++file) {
-      BoardSquare sq = board[rank * 8 + file];
-      if (sq.color == NO_COLOR) {
-        ++empty;
-        continue;
-      }
-      if (empty) fen += static_cast<char>('0' + empty);
-      empty = 0;
-      char letter = piece_char[sq.piece];
-      fen += sq.color == WHITE ? letter : static_cast<char>(letter - 'A' + 'a');
-    }
-    if (empty) fen += static_cast<char>('0' + empty);
-    if (rank > 0) fen += '/';
-  }
-  fen += side == WHITE ? " w " : " b ";
-  std::string rights;
-  if (castle & CASTLE_WHITE_KING) rights += 'K';
-  if (castle & CASTLE_WHITE_QUEEN) rights += 'Q';
-  if (castle & CASTLE_BLACK_KING) rights += 'k';
-  if (castle & CASTLE_BLACK_QUEEN) rights += 'q';
-  fen += rights.empty() ? std::string("-") : rights;
-  fen += ' ';
-  if (ep == NO_EP) {
-    fen += '-';
-  } else {
-    fen += static_cast<char>('a' + FileOf(ep));
-    fen += static_cast<char>('1' + RankOf(ep));
-  }
-  return fen + " " + std::to_string(fifty) + " " + std::to_string(hply / 2 + 1);
+  char fen[FEN_TEXT_SIZE];
+  PositionToFen(fen);
+  return fen;
 }
 
 static Move RandomLegalMove() {
