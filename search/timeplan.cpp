@@ -8,6 +8,7 @@ static constexpr int SUDDEN_DEATH_MOVES = 28;
 static constexpr int MOVES_TO_GO_CAP = 50;
 static constexpr int RESERVE_SHARE = 2;        // at most half of a small clock
 static constexpr int HARD_FACTOR = 3;          // the limit's multiple of the aim
+static constexpr int MAX_SHARE = 4;            // at most a quarter of the usable clock
 static constexpr int MIN_THINK_MS = 5;
 // Below the reserve a move spends this fraction of what is left, so that a
 // clock of a tenth of a second still lasts a long game.
@@ -23,9 +24,9 @@ MoveTime PlanMoveTime(int remaining_ms, int increment_ms, int moves_to_go) {
   // once; the rest builds the clock up again once it has run low.
   long long refill = std::max<long long>(increment - MOVE_OVERHEAD_MS, 0) * 3 / 4;
   long long target = usable / (moves + 1) + refill;
-  // The last move before a control may take half of what is left; any other
-  // at most a third, so that the clock outlasts a few long searches in a row.
-  long long share = moves_to_go == 1 ? usable / 2 : usable / 3;
+  // No move takes more than a quarter of what is left, not even the last
+  // before a control: the clock then outlasts a few long searches in a row.
+  long long share = usable / MAX_SHARE;
   long long hard = std::min(target * HARD_FACTOR, share + refill);
   // The increment arrives after the move: only what is on the clock now can
   // be spent.

@@ -81,6 +81,17 @@ TEST(ClockPlan, AnIncrementLargerThanTheClockIsNotSpentBeforeItComes) {
   }
 }
 
+// In a control of moves with no increment, no move takes more than a
+// quarter of the clock, the last moves before the control included: the
+// first move after it must not find the clock spent either.
+TEST(ClockPlan, NoMoveTakesMoreThanAQuarterOfTheClock) {
+  for (int remaining = 0; remaining <= 120000; remaining += 53)
+    for (int moves_to_go : {1, 2, 3, 10, 40, 0}) {
+      MoveTime plan = PlanMoveTime(remaining, 0, moves_to_go);
+      ASSERT_LE(plan.hard_ms * 4, remaining) << remaining << " ms, " << moves_to_go << " to go";
+    }
+}
+
 // A clock below the reserve is spent a small part at a time, not at a fixed
 // rate that outruns it.
 TEST(ClockPlan, ATinyClockSpendsAFractionOfItself) {

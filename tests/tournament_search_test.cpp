@@ -495,12 +495,12 @@ TEST(TimePlan, PerMoveTargets) {
       {10000, 100, 0, 385, 1155},
       // 40 moves in a minute, at the start
       {60000, 0, 40, 1455, 4365},
-      // the last move before the control may take half of what is left
-      {5000, 0, 1, 2335, 2335},
+      // the last move before the control: at most a quarter of what is left
+      {5000, 0, 1, 1167, 1167},
       // the last second of a 10 s + 0.1 s game: little more than the increment
-      {1000, 100, 0, 75, 225},
+      {1000, 100, 0, 75, 219},
       // below the reserve: less than the increment, so the clock grows again
-      {400, 100, 0, 57, 108},
+      {400, 100, 0, 57, 94},
       // nothing usable and no increment: a small part of what is left
       {50, 0, 0, 1, 1},
       {0, 0, 0, 0, 0},
