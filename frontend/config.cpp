@@ -10,6 +10,7 @@
 #include "book/book.h"
 #include "platform/clock.h"
 #include "platform/datapath.h"
+#include "search/strength.h"
 #include "search/ttable.h"
 
 const char INI_FILENAME[] = "varnholt_5_00.ini";
@@ -17,9 +18,15 @@ const char VERSION_TEXT[] = "5.03 JA";
 const char BUILD_DATE_TEXT[] = "October 07, 2010";
 
 const char ini_keys[INI_KEY_COUNT][40] = {"TRANSPOSITION_TABLE_MEMORY_MB", "OPENING_BOOK_FILENAME",
-                                          "SEARCH_MODE", "TOURNAMENT_EVAL"};
+                                          "SEARCH_MODE", "TOURNAMENT_EVAL", "STRENGTH_ELO"};
 
-enum IniKeyIndex { KEY_TT_MB = 0, KEY_BOOK_FILENAME = 1, KEY_SEARCH_MODE = 2, KEY_TOURNAMENT_EVAL = 3 };
+enum IniKeyIndex {
+  KEY_TT_MB = 0,
+  KEY_BOOK_FILENAME = 1,
+  KEY_SEARCH_MODE = 2,
+  KEY_TOURNAMENT_EVAL = 3,
+  KEY_STRENGTH_ELO = 4
+};
 
 // Anything but the tournament search's name keeps the classical search, so
 // that a mistyped value never changes how the engine plays unannounced.
@@ -43,6 +50,24 @@ static void SetTournamentEval(const char* value, int use_default) {
     return;
   }
   std::printf("Unknown TOURNAMENT_EVAL %s - using the classic evaluation.\n", value);
+}
+
+// A playing level for people: a rating within the levels' range. Anything
+// that is no number keeps full strength, so that a typo never weakens the
+// engine unannounced; a rating at or past the top is full strength too.
+static void SetStrengthElo(const char* value, int use_default) {
+  strength_limited = 0;
+  strength_elo = STRENGTH_MAX_ELO;
+  if (use_default) return;
+  char* end = nullptr;
+  long elo = std::strtol(value, &end, 10);
+  if (end == value || *end != 0) {
+    std::printf("Unknown STRENGTH_ELO %s - playing at full strength.\n", value);
+    return;
+  }
+  if (elo >= STRENGTH_MAX_ELO) return;
+  strength_limited = 1;
+  strength_elo = elo < STRENGTH_MIN_ELO ? STRENGTH_MIN_ELO : static_cast<int>(elo);
 }
 
 void PrintBanner() {
@@ -100,6 +125,9 @@ void SetIniKey(const char* key, const char* value, int use_default) {
     case KEY_TOURNAMENT_EVAL:
       SetTournamentEval(value, use_default);
       break;
+    case KEY_STRENGTH_ELO:
+      SetStrengthElo(value, use_default);
+      break;
     default:
       break;
   }
@@ -131,6 +159,8 @@ void ReadIniFile(const char* name) {
   }
   for (int i = 0; i < INI_KEY_COUNT; ++i)
     if (!found[i]) SetIniKey(ini_keys[i], "", 1);
+  // A level plays the tournament search, whatever the search named.
+  if (strength_limited) search_mode = SEARCH_TOURNAMENT;
   std::fclose(f);
 }
 
@@ -156,6 +186,7 @@ void Startup() {
   NewGame(1);
   book_loaded = LoadBook(book_path);
   SeedRandom(TickCountMs());
+  SeedStrengthRandom(TickCountMs());
 }
 
 // The places searched, for a report that found nothing.

@@ -4,7 +4,7 @@
 
 #include "platform/settings.h"
 
-constexpr int INI_KEY_COUNT = 4;
+constexpr int INI_KEY_COUNT = 5;
 constexpr int INI_KEY_BUFFER = 44;
 constexpr int INI_VALUE_BUFFER = 256;
 extern const char INI_FILENAME[];     // "varnholt_5_00.ini"

@@ -21,6 +21,7 @@
 #include "search/driver.h"
 #include "search/rootmoves.h"
 #include "search/search.h"
+#include "search/strength.h"
 
 static constexpr int WORD_SIZE = 32;
 // Limits of a "go" that gives none: the search deepens until "stop".
@@ -301,6 +302,7 @@ static void PrintBestMove() {
 static void Search(bool infinite, bool ponder) {
   int own_book = book_enabled;
   if (infinite) book_enabled = 0;
+  strength_suspended = infinite ? 1 : 0;
   uci_input_polling = 1;
   report_root_moves = 1;
   search_pondering = ponder ? 1 : 0;
@@ -316,6 +318,7 @@ static void Search(bool infinite, bool ponder) {
   report_root_moves = 0;
   search_pondering = 0;
   book_enabled = own_book;
+  strength_suspended = 0;
   search_node_limit = 0;
   mate_search_moves = 0;
   ClearRootMoves();

@@ -13,6 +13,7 @@
 #include "frontend/config.h"
 #include "platform/datapath.h"
 #include "search/driver.h"
+#include "search/strength.h"
 #include "search/ttable.h"
 
 enum UciOption {
@@ -24,11 +25,14 @@ enum UciOption {
   OPTION_TOURNAMENT_EVAL,
   OPTION_PONDER,
   OPTION_MULTIPV,
+  OPTION_LIMIT_STRENGTH,
+  OPTION_ELO,
   OPTION_COUNT
 };
 
-static const char* const OPTION_NAMES[OPTION_COUNT] = {"Hash",       "OwnBook",        "BookFile", "Clear Hash",
-                                                       "SearchMode", "TournamentEval", "Ponder",   "MultiPV"};
+static const char* const OPTION_NAMES[OPTION_COUNT] = {
+    "Hash",   "OwnBook", "BookFile",          "Clear Hash", "SearchMode", "TournamentEval",
+    "Ponder", "MultiPV", "UCI_LimitStrength", "UCI_Elo"};
 // The SearchMode values, in the order of SEARCH_CLASSIC and SEARCH_TOURNAMENT.
 static const char* const SEARCH_MODE_NAMES[] = {"classic", "tournament"};
 // The TournamentEval values, in the order of EVAL_CLASSIC and EVAL_TAPERED.
@@ -80,6 +84,12 @@ void PrintUciOptions() {
         break;
       case OPTION_MULTIPV:
         std::printf("spin default %d min 1 max %d\n", multipv_lines, MAX_MULTIPV);
+        break;
+      case OPTION_LIMIT_STRENGTH:
+        std::printf("check default %s\n", strength_limited ? "true" : "false");
+        break;
+      case OPTION_ELO:
+        std::printf("spin default %d min %d max %d\n", strength_elo, STRENGTH_MIN_ELO, STRENGTH_MAX_ELO);
         break;
     }
   }
@@ -220,6 +230,23 @@ static void SetTournamentEval(const char* value) {
   Reply("info string TournamentEval is classic or tapered\n");
 }
 
+// A level plays the tournament search: asking for one selects it.
+static void SetLimitStrength(const char* value) {
+  SetCheck("UCI_LimitStrength", value, &strength_limited);
+  if (strength_limited) search_mode = SEARCH_TOURNAMENT;
+}
+
+static void SetElo(const char* value) {
+  char* end = nullptr;
+  errno = 0;
+  long elo = std::strtol(value, &end, 10);
+  if (end == value || errno == ERANGE) {
+    Reply("info string UCI_Elo needs a number\n");
+    return;
+  }
+  strength_elo = elo < STRENGTH_MIN_ELO ? STRENGTH_MIN_ELO : elo > STRENGTH_MAX_ELO ? STRENGTH_MAX_ELO : static_cast<int>(elo);
+}
+
 void SetUciOption(const char* text) {
   char name[OPTION_NAME_SIZE];
   char value[DATA_PATH_SIZE] = "";
@@ -248,6 +275,12 @@ void SetUciOption(const char* text) {
       break;
     case OPTION_MULTIPV:
       SetMultiPv(value);
+      break;
+    case OPTION_LIMIT_STRENGTH:
+      SetLimitStrength(value);
+      break;
+    case OPTION_ELO:
+      SetElo(value);
       break;
     default:
       std::printf("info string no option %s\n", name);

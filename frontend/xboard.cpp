@@ -19,6 +19,7 @@
 #include "platform/uciinput.h"
 #include "search/driver.h"
 #include "search/search.h"
+#include "search/strength.h"
 #include "search/ttable.h"
 
 static constexpr int TOLD_PREFIX = 5;
@@ -111,6 +112,7 @@ static void Analyze() {
   int saved_target = time_target_ms;
   int own_book = book_enabled;
   book_enabled = 0;
+  strength_suspended = 1;
   max_depth = ANALYSIS_DEPTH;
   time_limit_ms = ANALYSIS_TIME_MS;
   time_target_ms = 0;
@@ -119,6 +121,7 @@ static void Analyze() {
   WaitForInputLine();
   uci_input_polling = 0;
   book_enabled = own_book;
+  strength_suspended = 0;
   max_depth = saved_depth;
   time_limit_ms = saved_time;
   time_target_ms = saved_target;

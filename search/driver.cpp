@@ -14,6 +14,7 @@
 #include "search/deeptable.h"
 #include "search/rootmoves.h"
 #include "search/search.h"
+#include "search/strength.h"
 #include "search/tsearch.h"
 #include "search/ttable.h"
 
@@ -70,6 +71,10 @@ static Line lines[MAX_MULTIPV + 1];        // this iteration's, numbered from 1
 static Line earlier_lines[MAX_MULTIPV + 1];  // the iteration before
 static int line_in_progress;               // 0 outside a search of several lines
 static Line last_best;                     // the best line last reported (depth 0: none)
+// The lines each iteration searches, and whether one has finished them all,
+// so that earlier_lines holds a whole iteration.
+static int line_count;
+static int lines_finished;
 
 static void SaveLine(Line* line, int score, int depth) {
   line->length = pv_length[0];
@@ -296,12 +301,16 @@ static int SearchLines(int output_mode, int depth, int count, Totals* totals) {
     LoadLine(depth > 1 ? earlier_lines[k] : lines[0]);
     int score = SearchRoot(depth, depth > 1 ? earlier_lines[k].score : 0);
     SaveLine(&lines[k], score, depth);
-    ReportIteration(output_mode, depth, score, totals, k);
+    // A level's extra candidates are its own business; one line asked for
+    // is reported as one line.
+    int shown_mode = k <= multipv_lines ? output_mode : OUTPUT_SILENT;
+    ReportIteration(shown_mode, depth, score, totals, multipv_lines > 1 || k > 1 ? k : 0);
     if (lines[k].length > 0) ExcludeRootMove(lines[k].moves[0]);
   }
   line_in_progress = 0;
   ClearExcludedRootMoves();
   for (int k = 1; k <= count; ++k) earlier_lines[k] = lines[k];
+  lines_finished = 1;
   LoadLine(lines[1]);
   return lines[1].score;
 }
@@ -311,11 +320,13 @@ static void Deepen(int output_mode, int last_depth, Totals* totals) {
     if (last_depth > TOURNAMENT_MAX_ITERATIONS) last_depth = TOURNAMENT_MAX_ITERATIONS;
     PrepareTournamentSearch();
   }
-  int line_count = 1;
-  if (multipv_lines > 1) {
+  int wanted = multipv_lines > StrengthCandidateLines() ? multipv_lines : StrengthCandidateLines();
+  line_count = 1;
+  if (wanted > 1) {
     line_count = CountRootMoves();
-    if (line_count > multipv_lines) line_count = multipv_lines;
+    if (line_count > wanted) line_count = wanted;
   }
+  long long budget = StrengthNodeBudget();
   int score = 0;
   for (int depth = 1; depth <= last_depth; ++depth) {
     iteration_depth = depth;
@@ -327,7 +338,33 @@ static void Deepen(int output_mode, int last_depth, Totals* totals) {
     }
     if (MateFound(score)) break;
     if (search_mode == SEARCH_TOURNAMENT && !TimeForAnotherIteration()) break;
+    if (budget > 0 && nodes_before_iteration >= NEXT_ITERATION_SHARE * budget) break;
   }
+}
+
+// A level plays one of the candidates of the last iteration it finished;
+// a UCI interface is shown the line of the move played.
+static void PlayLevelsChoice(int output_mode) {
+  if (!StrengthActive() || !lines_finished || line_count < 2) return;
+  int scores[MAX_MULTIPV];
+  for (int k = 1; k <= line_count; ++k) scores[k - 1] = earlier_lines[k].score;
+  const Line& chosen = earlier_lines[ChooseStrengthCandidate(scores, line_count) + 1];
+  if (chosen.length == 0 || chosen.moves[0].id == pv[0][0].id) return;
+  LoadLine(chosen);
+  SaveLine(&last_best, chosen.score, chosen.depth);
+  search_score = chosen.score;
+  if (output_mode == OUTPUT_UCI)
+    PrintUciIteration(chosen.depth, Seldepth(chosen.depth), multipv_lines > 1 ? 1 : 0, chosen.score,
+                      nodes_before_iteration + nodes + qnodes, CurrentTimeMs() - start_time);
+}
+
+// A level's budget of nodes holds beside any limit the interface set.
+static long long limit_before_level;
+
+static void ApplyLevelBudget() {
+  limit_before_level = search_node_limit;
+  long long budget = StrengthNodeBudget();
+  if (budget > 0 && (search_node_limit == 0 || budget < search_node_limit)) search_node_limit = budget;
 }
 
 void ResetSearchState() {
@@ -349,6 +386,8 @@ void ResetSearchState() {
   root_move_number = 0;
   last_currmove_time = 0;
   search_score = 0;
+  line_count = 1;
+  lines_finished = 0;
 }
 
 void SearchBestMove(int output_mode) {
@@ -367,7 +406,9 @@ void SearchBestMove(int output_mode) {
       pv[0][0] = FirstRootMove();
       pv_length[0] = 0;
     }
+    search_node_limit = limit_before_level;
     if (output_mode == OUTPUT_UCI) PrintFinalUciLine();
+    PlayLevelsChoice(output_mode);
     return;
   }
 
@@ -397,7 +438,10 @@ void SearchBestMove(int output_mode) {
   int last_depth = max_depth < MAX_ITERATIONS ? max_depth : MAX_ITERATIONS;
   if (search_depth_ceiling > 0 && last_depth > search_depth_ceiling) last_depth = search_depth_ceiling;
   Totals totals = {reference, 0, 0};
+  ApplyLevelBudget();
   Deepen(output_mode, last_depth, &totals);
+  PlayLevelsChoice(output_mode);
+  search_node_limit = limit_before_level;
 
   double elapsed = Seconds(start_time, CurrentTimeMs());
   if (output_mode == OUTPUT_CONSOLE) PrintStatistics(totals.nodes, totals.qnodes, elapsed);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "frontend/config.h"
+#include "search/strength.h"
 #include "position_helpers.h"
 
 TEST(IniFile, AKeyItLacksTakesItsDefault) {
@@ -41,6 +42,43 @@ TEST(IniFile, AKeyItLacksTakesItsDefault) {
     Captured([&] { ReadIniFile(path.c_str()); });
     EXPECT_EQ(tt_size_mb, c.table_mb) << c.text;
     EXPECT_STREQ(book_filename, c.book) << c.text;
+  }
+  std::remove(path.c_str());
+}
+
+// A level is a rating within the range; anything else plays at full
+// strength, and a level always plays the tournament search.
+TEST(IniFile, StrengthEloSetsALevelForTheTournamentSearch) {
+  struct Case {
+    const char* text;
+    int limited;
+    int elo;
+    int mode;
+    bool warns;
+  };
+  const Case cases[] = {
+      {"#STRENGTH_ELO 1600\n", 1, 1600, SEARCH_TOURNAMENT, false},
+      {"#SEARCH_MODE classic\n#STRENGTH_ELO 1600\n", 1, 1600, SEARCH_TOURNAMENT, false},
+      {"#STRENGTH_ELO 100\n", 1, STRENGTH_MIN_ELO, SEARCH_TOURNAMENT, false},
+      {"#STRENGTH_ELO 99999999999999999999\n", 0, STRENGTH_MAX_ELO, SEARCH_CLASSIC, false},
+      {"#STRENGTH_ELO strong\n", 0, STRENGTH_MAX_ELO, SEARCH_CLASSIC, true},
+      {"#STRENGTH_ELO 1500x\n", 0, STRENGTH_MAX_ELO, SEARCH_CLASSIC, true},
+      {"#SEARCH_MODE tournament\n", 0, STRENGTH_MAX_ELO, SEARCH_TOURNAMENT, false},
+  };
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("varnholt-ini-level-" + std::to_string(getpid()))).string();
+  for (const Case& c : cases) {
+    {
+      std::ofstream out(path);
+      out << c.text;
+    }
+    strength_limited = 1;
+    strength_elo = STRENGTH_MIN_ELO + 1;
+    std::string printed = Captured([&] { ReadIniFile(path.c_str()); });
+    EXPECT_EQ(strength_limited, c.limited) << c.text;
+    EXPECT_EQ(strength_elo, c.elo) << c.text;
+    EXPECT_EQ(search_mode, c.mode) << c.text;
+    EXPECT_EQ(printed.find("Unknown STRENGTH_ELO") != std::string::npos, c.warns) << c.text << printed;
   }
   std::remove(path.c_str());
 }

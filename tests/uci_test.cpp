@@ -15,11 +15,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/settings.h"
+#include "search/strength.h"
 #include "transcript.h"
 
 namespace fs = std::filesystem;
@@ -687,4 +690,86 @@ TEST(Uci, VeryLongGameIsAcceptedWhole) {
   RunResult after = RunUci("position startpos moves" + moves + " " + move + "\ngo perft 1\nquit\n");
   EXPECT_EQ(after.output.find("the position is unchanged"), std::string::npos) << move;
   EXPECT_NE(after.output.find("\nNodes: "), std::string::npos) << after.output.substr(after.output.size() - 500);
+}
+
+namespace {
+
+long long BudgetAt(int elo) {
+  search_mode = SEARCH_TOURNAMENT;
+  strength_limited = 1;
+  strength_elo = elo;
+  strength_suspended = 0;
+  long long budget = StrengthNodeBudget();
+  strength_limited = 0;
+  return budget;
+}
+
+// The nodes of each search's last info line, one per "bestmove".
+std::vector<long long> LastNodesOfEachSearch(const std::string& output) {
+  std::vector<long long> found;
+  long long last = -1;
+  for (const std::string& line : Lines(output)) {
+    if (line.rfind("info depth ", 0) == 0 && Field(line, "nodes") >= 0) last = Field(line, "nodes");
+    if (line.rfind("bestmove ", 0) == 0) {
+      found.push_back(last);
+      last = -1;
+    }
+  }
+  return found;
+}
+
+std::string Repeat(const std::string& text, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += text;
+  return all;
+}
+
+}  // namespace
+
+TEST(Uci, LowestLevelVariesItsMovesWithinItsBudgetButPlaysTheObviousOnes) {
+  const int searches = 12;
+  const std::string go = "go wtime 60000 btime 60000 winc 1000 binc 1000\n";
+  RunResult run = RunUci(
+      "setoption name OwnBook value false\nsetoption name UCI_LimitStrength value true\n"
+      "setoption name UCI_Elo value " + std::to_string(STRENGTH_MIN_ELO) + "\n"
+      "position startpos moves e2e4\n" + Repeat(go, searches) +
+      // mate in one, and a queen for the taking
+      "position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\n" + Repeat(go, 6) +
+      "position fen 4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1\n" + Repeat(go, 6) + "quit\n");
+  EXPECT_EQ(run.exit_code, 0);
+  std::vector<std::string> best = LinesStartingWith(run.output, "bestmove ");
+  ASSERT_EQ(best.size(), static_cast<size_t>(searches + 12)) << run.output;
+  std::set<std::string> opening_moves;
+  for (int i = 0; i < searches; ++i) {
+    EXPECT_NE(best[i], "bestmove 0000");
+    opening_moves.insert(best[i].substr(9, 4));
+  }
+  EXPECT_GE(opening_moves.size(), 2u) << run.output;
+  for (int i = searches; i < searches + 6; ++i) EXPECT_EQ(best[i].substr(0, 13), "bestmove a1a8") << run.output;
+  for (int i = searches + 6; i < searches + 12; ++i) EXPECT_EQ(best[i].substr(0, 13), "bestmove d2d5") << run.output;
+  // The poll that enforces a budget comes every 1024 nodes of a kind.
+  const long long budget = BudgetAt(STRENGTH_MIN_ELO);
+  for (long long nodes : LastNodesOfEachSearch(run.output)) EXPECT_LE(nodes, budget + 2 * 1024) << run.output;
+  // The extra candidates are not shown as lines the interface did not ask for.
+  EXPECT_EQ(run.output.find(" multipv "), std::string::npos);
+}
+
+TEST(Uci, LevelsAreOffByDefaultAndNeverWeakenAnAnalysis) {
+  const long long budget = BudgetAt(STRENGTH_MIN_ELO);
+  RunResult run = RunUci("position startpos moves e2e4\ngo movetime 300\nquit\n");
+  std::vector<long long> nodes = LastNodesOfEachSearch(run.output);
+  ASSERT_EQ(nodes.size(), 1u) << run.output;
+  EXPECT_GT(nodes[0], 10 * budget);
+  EXPECT_NE(run.output.find("option name UCI_LimitStrength type check default false"), std::string::npos);
+  PipeSession s = StartUci();
+  Send(s, "setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 1\n"
+          "position startpos moves e2e4\ngo infinite\n");
+  EXPECT_EQ(WaitFor(s, "bestmove", 500), "");
+  Send(s, "stop\n");
+  EXPECT_NE(WaitFor(s, "bestmove ", 5000), "");
+  nodes = LastNodesOfEachSearch(s.seen);
+  ASSERT_EQ(nodes.size(), 1u) << s.seen;
+  EXPECT_GT(nodes[0], 10 * budget) << s.seen;
+  Send(s, "quit\n");
+  EXPECT_EQ(Finish(s), 0);
 }

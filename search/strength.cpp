@@ -1,0 +1,89 @@
+#include "search/strength.h"
+
+#include <cmath>
+
+#include "platform/check.h"
+#include "platform/settings.h"
+#include "search/driver.h"
+#include "search/search.h"
+
+int strength_limited;
+int strength_elo = STRENGTH_MAX_ELO;
+int strength_suspended;
+
+// The nodes a move gets at the bottom and just below the top of the range;
+// between them the budget grows geometrically with the level, each step of
+// Elo buying the same factor of nodes.
+static constexpr double NODES_AT_MIN_ELO = 1000.0;
+static constexpr double NODES_BELOW_MAX_ELO = 400000.0;
+// At the bottom of the range a candidate may be up to this many points
+// (80 to a pawn) worse than the best and still be played; the chance of a
+// candidate falls by e for every TEMPERATURE points it is worse. Both
+// shrink to nothing at full strength.
+static constexpr double MARGIN_AT_MIN_ELO = 120.0;
+static constexpr double TEMPERATURE_AT_MIN_ELO = 45.0;
+
+static uint64_t random_state = 0x9E3779B97F4A7C15ULL;
+
+void SeedStrengthRandom(uint64_t seed) { random_state = seed != 0 ? seed : 0x9E3779B97F4A7C15ULL; }
+
+// xorshift64*: quick, and far from the book's generator, whose sequence the
+// book format fixes.
+static uint64_t NextRandom64() {
+  random_state ^= random_state >> 12;
+  random_state ^= random_state << 25;
+  random_state ^= random_state >> 27;
+  return random_state * 0x2545F4914F6CDD1DULL;
+}
+
+// A uniform number in [0, 1).
+static double RandomUnit() { return static_cast<double>(NextRandom64() >> 11) / 9007199254740992.0; }
+
+bool StrengthActive() {
+  return strength_limited && !strength_suspended && search_mode == SEARCH_TOURNAMENT &&
+         strength_elo < STRENGTH_MAX_ELO;
+}
+
+// 1 at the bottom of the range, 0 at full strength.
+static double Weakness() {
+  return static_cast<double>(STRENGTH_MAX_ELO - strength_elo) / (STRENGTH_MAX_ELO - STRENGTH_MIN_ELO);
+}
+
+long long StrengthNodeBudget() {
+  if (!StrengthActive()) return 0;
+  double nodes = NODES_BELOW_MAX_ELO * std::pow(NODES_AT_MIN_ELO / NODES_BELOW_MAX_ELO, Weakness());
+  return static_cast<long long>(nodes);
+}
+
+int StrengthCandidateLines() { return StrengthActive() ? STRENGTH_CANDIDATES : 1; }
+
+static bool IsMate(int score) { return score >= MATE_SCORE - MAX_PLY || score <= MAX_PLY - MATE_SCORE; }
+
+int ChooseStrengthCandidate(const int* scores, int count) {
+  CHECK_INVARIANT(count >= 1 && count <= MAX_MULTIPV, "strength");
+  int best = 0;
+  for (int i = 1; i < count; ++i)
+    if (scores[i] > scores[best]) best = i;
+  // A mate either way is seen by anyone who looks that far: a level plays
+  // the mate it found and never walks into one it saw.
+  if (IsMate(scores[best])) return best;
+  double weakness = Weakness();
+  double margin = MARGIN_AT_MIN_ELO * weakness;
+  double temperature = TEMPERATURE_AT_MIN_ELO * weakness;
+  if (temperature <= 0.0) return best;
+  double weights[MAX_MULTIPV];
+  int limit = count < MAX_MULTIPV ? count : MAX_MULTIPV;
+  double total = 0.0;
+  for (int i = 0; i < limit; ++i) {
+    double loss = scores[best] - scores[i];
+    weights[i] = IsMate(scores[i]) || loss > margin ? 0.0 : std::exp(-loss / temperature);
+    total += weights[i];
+  }
+  double pick = RandomUnit() * total;
+  for (int i = 0; i < limit; ++i) {
+    if (weights[i] <= 0.0) continue;
+    if (pick < weights[i]) return i;
+    pick -= weights[i];
+  }
+  return best;
+}

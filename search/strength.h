@@ -1,0 +1,32 @@
+// Playing levels for people: the tournament search made weaker the way
+// people lose games, by looking less far and now and then choosing a move a
+// little worse than the best, never by an illegal or absurd move or by
+// wasting the clock.
+#pragma once
+
+#include <cstdint>
+
+// The levels' range on the scale of Elo ratings, calibrated in games against
+// other engines' levels; the top is the engine at full strength.
+constexpr int STRENGTH_MIN_ELO = 1350;
+constexpr int STRENGTH_MAX_ELO = 1900;
+// Candidate moves a level weighs at its root.
+constexpr int STRENGTH_CANDIDATES = 4;
+
+// Whether a level is asked for, and which (always within the range).
+extern int strength_limited;
+extern int strength_elo;
+// Set while an analysis runs: an analysis is never weakened.
+extern int strength_suspended;
+
+// Whether the next search plays at a level below full strength.
+bool StrengthActive();
+// The level's nodes for one move (0: no limit).
+long long StrengthNodeBudget();
+// How many root moves the level searches as candidates (1: only the best).
+int StrengthCandidateLines();
+// The candidate a level plays: scores[0] is the best line's score, the
+// others in the order searched, all from the mover's point of view. Returns
+// an index into scores.
+int ChooseStrengthCandidate(const int* scores, int count);
+void SeedStrengthRandom(uint64_t seed);

@@ -1,0 +1,102 @@
+// Playing levels: how much a level may search and which of its candidates
+// it may play.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "platform/settings.h"
+#include "search/search.h"
+#include "search/strength.h"
+
+namespace {
+
+void SetLevel(int elo) {
+  search_mode = SEARCH_TOURNAMENT;
+  strength_suspended = 0;
+  strength_limited = 1;
+  strength_elo = elo;
+}
+
+// How often each candidate is played in many draws at the current level.
+std::vector<int> Picks(const std::vector<int>& scores, int draws) {
+  std::vector<int> picks(scores.size(), 0);
+  for (int i = 0; i < draws; ++i) ++picks[ChooseStrengthCandidate(scores.data(), static_cast<int>(scores.size()))];
+  return picks;
+}
+
+}  // namespace
+
+TEST(StrengthLevel, HigherLevelsSearchMoreAndFullStrengthHasNoLimit) {
+  long long previous = 0;
+  for (int elo = STRENGTH_MIN_ELO; elo < STRENGTH_MAX_ELO; elo += 50) {
+    SetLevel(elo);
+    long long budget = StrengthNodeBudget();
+    EXPECT_GT(budget, previous) << elo;
+    EXPECT_EQ(StrengthCandidateLines(), STRENGTH_CANDIDATES) << elo;
+    previous = budget;
+  }
+  // No level, the top of the range, the classical search and an analysis
+  // all search unhindered, one line.
+  struct Case {
+    int limited, elo, mode, suspended;
+  };
+  const Case unhindered[] = {{0, STRENGTH_MIN_ELO, SEARCH_TOURNAMENT, 0},
+                             {1, STRENGTH_MAX_ELO, SEARCH_TOURNAMENT, 0},
+                             {1, STRENGTH_MIN_ELO, SEARCH_CLASSIC, 0},
+                             {1, STRENGTH_MIN_ELO, SEARCH_TOURNAMENT, 1}};
+  for (const Case& c : unhindered) {
+    strength_limited = c.limited;
+    strength_elo = c.elo;
+    search_mode = c.mode;
+    strength_suspended = c.suspended;
+    EXPECT_FALSE(StrengthActive());
+    EXPECT_EQ(StrengthNodeBudget(), 0);
+    EXPECT_EQ(StrengthCandidateLines(), 1);
+  }
+  strength_suspended = 0;
+}
+
+TEST(StrengthLevel, ALevelPlaysCloseCandidatesOnlyAndFavoursTheBest) {
+  SeedStrengthRandom(12345);
+  SetLevel(STRENGTH_MIN_ELO);
+  // 80 points to a pawn: the last candidate drops more than a pawn and a
+  // half and is never played; the best is played most often.
+  std::vector<int> picks = Picks({100, 85, 60, -150}, 4000);
+  EXPECT_EQ(picks[3], 0);
+  EXPECT_GT(picks[0], picks[1]);
+  EXPECT_GT(picks[1], picks[2]);
+  EXPECT_GT(picks[2], 0);
+  // The best need not be searched first.
+  picks = Picks({-20, 40, -300}, 2000);
+  EXPECT_GT(picks[1], picks[0]);
+  EXPECT_EQ(picks[2], 0);
+  // Just below full strength a level hardly errs: ten points is too much.
+  SetLevel(STRENGTH_MAX_ELO - 1);
+  picks = Picks({100, 90, 95}, 2000);
+  EXPECT_EQ(picks[0], 2000);
+}
+
+TEST(StrengthLevel, MatesAreNeverMissedNorWalkedInto) {
+  SeedStrengthRandom(777);
+  SetLevel(STRENGTH_MIN_ELO);
+  std::vector<int> mating = {40, MATE_SCORE - 3, 35, 30};
+  EXPECT_EQ(Picks(mating, 500)[1], 500);
+  // Every move but one is mated: the level plays the one that is not.
+  std::vector<int> escaping = {3 - MATE_SCORE, 10, 5 - MATE_SCORE};
+  EXPECT_EQ(Picks(escaping, 500)[1], 500);
+  // A close move that lets a mate in is never chosen, however close the
+  // other scores may be.
+  std::vector<int> mixed = {0, 4 - MATE_SCORE, -10};
+  EXPECT_EQ(Picks(mixed, 500)[1], 0);
+}
+
+TEST(StrengthLevel, TheSameSeedGivesTheSameGames) {
+  SetLevel(STRENGTH_MIN_ELO);
+  std::vector<int> first, second;
+  SeedStrengthRandom(99);
+  for (int i = 0; i < 50; ++i) first.push_back(ChooseStrengthCandidate(std::vector<int>{10, 5, 0, -5}.data(), 4));
+  SeedStrengthRandom(99);
+  for (int i = 0; i < 50; ++i) second.push_back(ChooseStrengthCandidate(std::vector<int>{10, 5, 0, -5}.data(), 4));
+  EXPECT_EQ(first, second);
+  EXPECT_GT(std::set<int>(first.begin(), first.end()).size(), 1u);
+}
