@@ -14,12 +14,13 @@ int strength_suspended;
 // The nodes a move gets at the bottom and just below the top of the range;
 // between them the budget grows geometrically with the level, each step of
 // Elo buying the same factor of nodes.
-static constexpr double NODES_AT_MIN_ELO = 1000.0;
+static constexpr double NODES_AT_MIN_ELO = 4000.0;
 static constexpr double NODES_BELOW_MAX_ELO = 400000.0;
 // At the bottom of the range a candidate may be up to this many points
 // (80 to a pawn) worse than the best and still be played; the chance of a
 // candidate falls by e for every TEMPERATURE points it is worse. Both
-// shrink to nothing at full strength.
+// shrink to nothing at full strength, with the square of the distance from
+// it.
 static constexpr double MARGIN_AT_MIN_ELO = 120.0;
 static constexpr double TEMPERATURE_AT_MIN_ELO = 45.0;
 
@@ -67,7 +68,9 @@ int ChooseStrengthCandidate(const int* scores, int count) {
   // A mate either way is seen by anyone who looks that far: a level plays
   // the mate it found and never walks into one it saw.
   if (IsMate(scores[best])) return best;
-  double weakness = Weakness();
+  // Errors fade faster than the search grows: a player of the middle
+  // range misjudges far less than a beginner.
+  double weakness = Weakness() * Weakness();
   double margin = MARGIN_AT_MIN_ELO * weakness;
   double temperature = TEMPERATURE_AT_MIN_ELO * weakness;
   if (temperature <= 0.0) return best;

@@ -9,7 +9,7 @@
 // The levels' range on the scale of Elo ratings, calibrated in games against
 // other engines' levels; the top is the engine at full strength.
 constexpr int STRENGTH_MIN_ELO = 1350;
-constexpr int STRENGTH_MAX_ELO = 1900;
+constexpr int STRENGTH_MAX_ELO = 1850;
 // Candidate moves a level weighs at its root.
 constexpr int STRENGTH_CANDIDATES = 4;
 

@@ -19,7 +19,10 @@ static constexpr double KNOWN_SCALE = 0.006;
 // Positions with a few random counts each and a random phase; the result of
 // each is the win expectancy that the known weights give it, so that those
 // weights, and only they, fit it exactly.
-static TuneSet SyntheticSet(const TuneWeights& known) {
+// `rare_pair` (if any) shows only in one position of every RARE_EVERY.
+static constexpr int RARE_EVERY = 500;
+
+static TuneSet SyntheticSet(const TuneWeights& known, int rare_pair = -1) {
   std::mt19937 random(16);
   TuneSet set;
   ClearTuneSet(&set, SYNTHETIC_PAIRS);
@@ -28,6 +31,7 @@ static TuneSet SyntheticSet(const TuneWeights& known) {
     std::vector<int16_t> value;
     for (int i = 0; i < SYNTHETIC_PAIRS; ++i) {
       if (random() % 3 != 0) continue;
+      if (i == rare_pair && p % RARE_EVERY != 0) continue;
       int count = static_cast<int>(random() % 7) - 3;
       if (count == 0) continue;
       index.push_back(static_cast<uint16_t>(i));
@@ -62,6 +66,33 @@ TEST(Tuner, RecoversKnownWeights) {
   FitWeights(set, &start, k, options);
   EXPECT_LT(TuneError(set, start, k), before / 1000.0);
   for (int i = 0; i < 2 * SYNTHETIC_PAIRS; ++i) EXPECT_NEAR(start[i], known[i], 1.0) << "weight " << i;
+}
+
+// Six positions of three thousand show the rare pair: with the pull toward
+// the start it stays near it, while the pairs every position shows still
+// come out as they were made.
+TEST(Tuner, PriorHoldsRareWeightsNearTheirStart) {
+  std::mt19937 random(1214);
+  TuneWeights known(2 * SYNTHETIC_PAIRS);
+  for (double& w : known) w = static_cast<double>(static_cast<int>(random() % 241) - 120);
+  const int rare = SYNTHETIC_PAIRS - 1;
+  known[2 * rare] = 120.0;
+  known[2 * rare + 1] = -120.0;
+  TuneSet set = SyntheticSet(known, rare);
+  TuneOptions options;
+  options.epochs = 2000;
+  options.rate = 2.0;
+  options.report_every = 0;
+  TuneWeights free_fit(2 * SYNTHETIC_PAIRS, 0.0);
+  FitWeights(set, &free_fit, KNOWN_SCALE, options);
+  options.prior = 2e-9;
+  TuneWeights held(2 * SYNTHETIC_PAIRS, 0.0);
+  FitWeights(set, &held, KNOWN_SCALE, options);
+  for (int i = 0; i < 2 * rare; ++i) EXPECT_NEAR(held[i], known[i], 3.0) << "weight " << i;
+  for (int i : {2 * rare, 2 * rare + 1}) {
+    EXPECT_LT(std::fabs(held[i]), std::fabs(known[i]) / 2) << "weight " << i;
+    EXPECT_GT(std::fabs(free_fit[i]), std::fabs(held[i]) + 20.0) << "weight " << i;
+  }
 }
 
 // What the writer makes of the engine's own weights is the weights file,

@@ -2,7 +2,7 @@
 // data generator's lines, "FEN | result") and writes them as the C++ source
 // of eval/teval_weights.cpp:
 //
-//   varnholt_tune OUTPUT [--epochs N] [--rate R] DATA...
+//   varnholt_tune OUTPUT [--epochs N] [--rate R] [--prior P] DATA...
 //
 // It starts from the engine's weights, fits the scale K with them, then
 // every weight; progress goes to standard error.
@@ -57,7 +57,7 @@ static long ReadData(const char* name, TuneSet* set, long* skipped) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: varnholt_tune OUTPUT [--epochs N] [--rate R] DATA...\n");
+    std::fprintf(stderr, "usage: varnholt_tune OUTPUT [--epochs N] [--rate R] [--prior P] DATA...\n");
     return 2;
   }
   TuneOptions options;
@@ -69,6 +69,8 @@ int main(int argc, char** argv) {
       options.epochs = std::atoi(argv[++i]);
     else if (std::strcmp(argv[i], "--rate") == 0 && i + 1 < argc)
       options.rate = std::atof(argv[++i]);
+    else if (std::strcmp(argv[i], "--prior") == 0 && i + 1 < argc)
+      options.prior = std::atof(argv[++i]);
     else
       data.push_back(argv[i]);
   }

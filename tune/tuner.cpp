@@ -207,10 +207,12 @@ void FitWeights(const TuneSet& set, TuneWeights* weights, double k, const TuneOp
   if (set.entries.empty()) return;
   const size_t n = weights->size();
   std::vector<double> gradient(n), first(n, 0.0), second(n, 0.0);
+  const TuneWeights start = *weights;
   double beta1_power = 1.0;
   double beta2_power = 1.0;
   for (int epoch = 1; epoch <= options.epochs; ++epoch) {
     Gradient(set, *weights, k, &gradient);
+    for (size_t i = 0; i < n; ++i) gradient[i] += 2.0 * options.prior * ((*weights)[i] - start[i]);
     beta1_power *= ADAM_BETA1;
     beta2_power *= ADAM_BETA2;
     for (size_t i = 0; i < n; ++i) {

@@ -37,6 +37,10 @@ struct TuneOptions {
   int epochs = 1000;
   double rate = 1.0;          // Adam's step, in points
   int report_every = 100;     // epochs between progress lines on stderr; 0 for none
+  // The pull of every weight toward its starting value: prior times the
+  // sum of the squared distances is added to the error. Terms that few
+  // positions show then keep their starting values instead of fitting noise.
+  double prior = 0.0;
 };
 
 void ClearTuneSet(TuneSet* set, int weight_count);
@@ -55,7 +59,8 @@ double EntryScore(const TuneSet& set, const TuneEntry& entry, const TuneWeights&
 double TuneError(const TuneSet& set, const TuneWeights& weights, double k);
 // The k that minimises TuneError for these weights.
 double FitScale(const TuneSet& set, const TuneWeights& weights);
-// Gradient descent (Adam) of TuneError over every weight, k held fixed; the
+// Gradient descent (Adam) of TuneError, plus the pull toward the starting
+// weights, over every weight, k held fixed; the
 // gradient of a large set is computed on every core.
 void FitWeights(const TuneSet& set, TuneWeights* weights, double k, const TuneOptions& options);
 
