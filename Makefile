@@ -20,6 +20,7 @@ TUNE_POSITIONS ?= 1000000
 TUNE_NODES ?= 5000
 TUNE_SEED ?= 1
 TUNE_EPOCHS ?= 2000
+TUNE_PRIOR ?= 2e-9
 TUNE_NICE ?= 10
 
 
@@ -126,7 +127,7 @@ tune-data: build
 	status=0; for p in $$pids; do wait $$p || status=1; done; exit $$status
 
 tune: build
-	nice -n $(TUNE_NICE) $(BUILD_DIR)/tune/varnholt_tune $(TUNE_DIR)/teval_weights.cpp --epochs $(TUNE_EPOCHS) \
+	nice -n $(TUNE_NICE) $(BUILD_DIR)/tune/varnholt_tune $(TUNE_DIR)/teval_weights.cpp --epochs $(TUNE_EPOCHS) --prior $(TUNE_PRIOR) \
 	  $(sort $(wildcard $(TUNE_DIR)/data-*.txt))
 
 clean:

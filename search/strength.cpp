@@ -11,11 +11,17 @@ int strength_limited;
 int strength_elo = STRENGTH_MAX_ELO;
 int strength_suspended;
 
-// The nodes a move gets at the bottom and just below the top of the range;
-// between them the budget grows geometrically with the level, each step of
-// Elo buying the same factor of nodes.
-static constexpr double NODES_AT_MIN_ELO = 4000.0;
-static constexpr double NODES_BELOW_MAX_ELO = 400000.0;
+// The nodes a move gets at a few levels, set by games against another
+// engine's levels; between two of them the budget grows geometrically, each
+// step of Elo buying the same factor of nodes. Just below the top a level
+// searches about as much as full strength in a move of a ten-second game.
+struct LevelAnchor {
+  int elo;
+  double nodes;
+};
+static constexpr LevelAnchor LEVEL_ANCHORS[] = {
+    {STRENGTH_MIN_ELO, 4000.0}, {1450, 12000.0}, {1600, 100000.0}, {1750, 150000.0}, {STRENGTH_MAX_ELO, 600000.0}};
+static constexpr int ANCHOR_COUNT = sizeof LEVEL_ANCHORS / sizeof LEVEL_ANCHORS[0];
 // At the bottom of the range a candidate may be up to this many points
 // (80 to a pawn) worse than the best and still be played; the chance of a
 // candidate falls by e for every TEMPERATURE points it is worse. Both
@@ -52,8 +58,12 @@ static double Weakness() {
 
 long long StrengthNodeBudget() {
   if (!StrengthActive()) return 0;
-  double nodes = NODES_BELOW_MAX_ELO * std::pow(NODES_AT_MIN_ELO / NODES_BELOW_MAX_ELO, Weakness());
-  return static_cast<long long>(nodes);
+  int upper = 1;
+  while (upper < ANCHOR_COUNT - 1 && LEVEL_ANCHORS[upper].elo <= strength_elo) ++upper;
+  const LevelAnchor& low = LEVEL_ANCHORS[upper - 1];
+  const LevelAnchor& high = LEVEL_ANCHORS[upper];
+  double share = static_cast<double>(strength_elo - low.elo) / (high.elo - low.elo);
+  return static_cast<long long>(low.nodes * std::pow(high.nodes / low.nodes, share));
 }
 
 int StrengthCandidateLines() { return StrengthActive() ? STRENGTH_CANDIDATES : 1; }
