@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/settings.h"
+#include "search/strength.h"
 #include "transcript.h"
 
 namespace {
@@ -421,4 +423,37 @@ TEST(Xboard, ConsoleSetUpBeforeXboardIsForgotten) {
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_NE(run.output.find("\nmove "), std::string::npos) << run.output;
   EXPECT_TRUE(EndsWith(run.output, END_OF_PROGRAM)) << run.output;
+}
+
+// The INI's level reaches xboard games: the search keeps to the level's
+// nodes and still plays, where full strength on the same clock searches
+// far more.
+TEST(Xboard, IniLevelLimitsTheSearch) {
+  const std::string game = "xboard\nnew\npost\nlevel 0 1 0\ntime 6000\notim 6000\ngo\nquit\n";
+  auto last_nodes = [](const std::string& output) {
+    long long last = -1;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream fields(line);
+      int depth, score, centiseconds;
+      long long nodes;
+      if (fields >> depth >> score >> centiseconds >> nodes) last = nodes;
+    }
+    return last;
+  };
+  RunResult level =
+      RunProgram(game, {{"varnholt_5_00.ini", "#STRENGTH_ELO " + std::to_string(STRENGTH_MIN_ELO) + "\n"}});
+  EXPECT_NE(FirstMove(level.output), "") << level.output;
+  long long level_nodes = last_nodes(level.output);
+  ASSERT_GT(level_nodes, 0) << level.output;
+  search_mode = SEARCH_TOURNAMENT;
+  strength_limited = 1;
+  strength_elo = STRENGTH_MIN_ELO;
+  const long long budget = StrengthNodeBudget();
+  strength_limited = 0;
+  // The poll that enforces the budget comes every 1024 nodes of a kind.
+  EXPECT_LE(level_nodes, budget + 2 * 1024) << level.output;
+  RunResult full = RunProgram(game, TOURNAMENT_INI);
+  EXPECT_NE(FirstMove(full.output), "") << full.output;
+  EXPECT_GT(last_nodes(full.output), 10 * level_nodes) << full.output;
 }
