@@ -244,7 +244,9 @@ static void SetElo(const char* value) {
     Reply("info string UCI_Elo needs a number\n");
     return;
   }
-  strength_elo = elo < STRENGTH_MIN_ELO ? STRENGTH_MIN_ELO : elo > STRENGTH_MAX_ELO ? STRENGTH_MAX_ELO : static_cast<int>(elo);
+  strength_elo = elo < STRENGTH_MIN_ELO   ? STRENGTH_MIN_ELO
+                 : elo > STRENGTH_MAX_ELO ? STRENGTH_MAX_ELO
+                                          : static_cast<int>(elo);
 }
 
 void SetUciOption(const char* text) {

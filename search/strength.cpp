@@ -30,21 +30,27 @@ static constexpr int ANCHOR_COUNT = sizeof LEVEL_ANCHORS / sizeof LEVEL_ANCHORS[
 static constexpr double MARGIN_AT_MIN_ELO = 120.0;
 static constexpr double TEMPERATURE_AT_MIN_ELO = 45.0;
 
-static uint64_t random_state = 0x9E3779B97F4A7C15ULL;
+// xorshift64*: quick, and apart from the book's generator, whose sequence
+// the book format fixes. Its state must never be zero.
+static constexpr uint64_t DEFAULT_SEED = 0x9E3779B97F4A7C15ULL;
+static constexpr uint64_t XORSHIFT_MULTIPLIER = 0x2545F4914F6CDD1DULL;
+// A double holds 53 bits exactly: the top 53 bits of a draw over 2^53.
+static constexpr int UNIT_BITS = 53;
+static uint64_t random_state = DEFAULT_SEED;
 
-void SeedStrengthRandom(uint64_t seed) { random_state = seed != 0 ? seed : 0x9E3779B97F4A7C15ULL; }
+void SeedStrengthRandom(uint64_t seed) { random_state = seed != 0 ? seed : DEFAULT_SEED; }
 
-// xorshift64*: quick, and far from the book's generator, whose sequence the
-// book format fixes.
 static uint64_t NextRandom64() {
   random_state ^= random_state >> 12;
   random_state ^= random_state << 25;
   random_state ^= random_state >> 27;
-  return random_state * 0x2545F4914F6CDD1DULL;
+  return random_state * XORSHIFT_MULTIPLIER;
 }
 
 // A uniform number in [0, 1).
-static double RandomUnit() { return static_cast<double>(NextRandom64() >> 11) / 9007199254740992.0; }
+static double RandomUnit() {
+  return static_cast<double>(NextRandom64() >> (64 - UNIT_BITS)) / std::ldexp(1.0, UNIT_BITS);
+}
 
 bool StrengthActive() {
   return strength_limited && !strength_suspended && search_mode == SEARCH_TOURNAMENT &&
