@@ -24,9 +24,20 @@ std::vector<int> Picks(const std::vector<int>& scores, int draws) {
   return picks;
 }
 
+// Every test leaves the engine at full strength, for the tests that share
+// its process.
+class StrengthLevel : public testing::Test {
+ protected:
+  void TearDown() override {
+    strength_limited = 0;
+    strength_elo = STRENGTH_MAX_ELO;
+    strength_suspended = 0;
+  }
+};
+
 }  // namespace
 
-TEST(StrengthLevel, HigherLevelsSearchMoreAndFullStrengthHasNoLimit) {
+TEST_F(StrengthLevel, HigherLevelsSearchMoreAndFullStrengthHasNoLimit) {
   long long previous = 0;
   for (int elo = STRENGTH_MIN_ELO; elo < STRENGTH_MAX_ELO; elo += 50) {
     SetLevel(elo);
@@ -53,10 +64,9 @@ TEST(StrengthLevel, HigherLevelsSearchMoreAndFullStrengthHasNoLimit) {
     EXPECT_EQ(StrengthNodeBudget(), 0);
     EXPECT_EQ(StrengthCandidateLines(), 1);
   }
-  strength_suspended = 0;
 }
 
-TEST(StrengthLevel, ALevelPlaysCloseCandidatesOnlyAndFavoursTheBest) {
+TEST_F(StrengthLevel, ALevelPlaysCloseCandidatesOnlyAndFavoursTheBest) {
   SeedStrengthRandom(12345);
   SetLevel(STRENGTH_MIN_ELO);
   // 80 points to a pawn: the last candidate drops more than a pawn and a
@@ -76,7 +86,7 @@ TEST(StrengthLevel, ALevelPlaysCloseCandidatesOnlyAndFavoursTheBest) {
   EXPECT_EQ(picks[0], 2000);
 }
 
-TEST(StrengthLevel, MatesAreNeverMissedNorWalkedInto) {
+TEST_F(StrengthLevel, MatesAreNeverMissedNorWalkedInto) {
   SeedStrengthRandom(777);
   SetLevel(STRENGTH_MIN_ELO);
   std::vector<int> mating = {40, MATE_SCORE - 3, 35, 30};
@@ -90,7 +100,7 @@ TEST(StrengthLevel, MatesAreNeverMissedNorWalkedInto) {
   EXPECT_EQ(Picks(mixed, 500)[1], 0);
 }
 
-TEST(StrengthLevel, TheSameSeedGivesTheSameGames) {
+TEST_F(StrengthLevel, TheSameSeedGivesTheSameGames) {
   SetLevel(STRENGTH_MIN_ELO);
   std::vector<int> first, second;
   SeedStrengthRandom(99);
