@@ -755,21 +755,28 @@ TEST(Uci, LowestLevelVariesItsMovesWithinItsBudgetButPlaysTheObviousOnes) {
 }
 
 TEST(Uci, LevelsAreOffByDefaultAndNeverWeakenAnAnalysis) {
-  const long long budget = BudgetAt(STRENGTH_MIN_ELO);
-  RunResult run = RunUci("position startpos moves e2e4\ngo movetime 300\nquit\n");
+  // Past the lowest level's budget by more than the poll's slack: no level
+  // cut the search.
+  const long long past_budget = BudgetAt(STRENGTH_MIN_ELO) + 2 * 1024;
+  RunResult run = RunUci("position startpos moves e2e4\ngo nodes 50000\nquit\n");
   std::vector<long long> nodes = LastNodesOfEachSearch(run.output);
   ASSERT_EQ(nodes.size(), 1u) << run.output;
-  EXPECT_GT(nodes[0], 10 * budget);
+  EXPECT_GT(nodes[0], past_budget) << run.output;
   EXPECT_NE(run.output.find("option name UCI_LimitStrength type check default false"), std::string::npos);
   PipeSession s = StartUci();
   Send(s, "setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value 1\n"
           "position startpos moves e2e4\ngo infinite\n");
-  EXPECT_EQ(WaitFor(s, "bestmove", 500), "");
+  // The analysis goes on past the budget, however slow the build.
+  long long seen = 0;
+  for (std::string line; seen <= past_budget;) {
+    line = WaitFor(s, "info depth ", 30000);
+    if (line.empty()) break;
+    seen = std::max(seen, Field(line, "nodes"));
+  }
+  EXPECT_GT(seen, past_budget) << s.seen;
+  EXPECT_EQ(LinesStartingWith(s.seen, "bestmove").size(), 0u) << s.seen;
   Send(s, "stop\n");
   EXPECT_NE(WaitFor(s, "bestmove ", 5000), "");
-  nodes = LastNodesOfEachSearch(s.seen);
-  ASSERT_EQ(nodes.size(), 1u) << s.seen;
-  EXPECT_GT(nodes[0], 10 * budget) << s.seen;
   Send(s, "quit\n");
   EXPECT_EQ(Finish(s), 0);
 }

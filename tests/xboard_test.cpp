@@ -427,7 +427,7 @@ TEST(Xboard, ConsoleSetUpBeforeXboardIsForgotten) {
 
 // The INI's level reaches xboard games: the search keeps to the level's
 // nodes and still plays, where full strength on the same clock searches
-// far more.
+// past them.
 TEST(Xboard, IniLevelLimitsTheSearch) {
   const std::string game = "xboard\nnew\npost\nlevel 0 1 0\ntime 6000\notim 6000\ngo\nquit\n";
   auto last_nodes = [](const std::string& output) {
@@ -455,5 +455,5 @@ TEST(Xboard, IniLevelLimitsTheSearch) {
   EXPECT_LE(level_nodes, budget + 2 * 1024) << level.output;
   RunResult full = RunProgram(game, TOURNAMENT_INI);
   EXPECT_NE(FirstMove(full.output), "") << full.output;
-  EXPECT_GT(last_nodes(full.output), 10 * level_nodes) << full.output;
+  EXPECT_GT(last_nodes(full.output), budget + 2 * 1024) << full.output;
 }
