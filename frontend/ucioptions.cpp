@@ -144,15 +144,24 @@ static int FindOption(const char* name) {
   return -1;
 }
 
-static void SetHash(const char* value) {
+// A spin option's value held within [low, high]; false, with `complaint`
+// as the reply, when the value is no number an int can hold.
+static bool ReadSpin(const char* value, int low, int high, const char* complaint, int* out) {
   char* end = nullptr;
   errno = 0;
-  long mb = std::strtol(value, &end, 10);
+  long number = std::strtol(value, &end, 10);
   if (end == value || errno == ERANGE) {
-    Reply("info string Hash needs a number of megabytes\n");
-    return;
+    Reply(complaint);
+    return false;
   }
-  int size = mb < HASH_MIN_MB ? HASH_MIN_MB : mb > uci_hash_max_mb ? uci_hash_max_mb : static_cast<int>(mb);
+  *out = number < low ? low : number > high ? high : static_cast<int>(number);
+  return true;
+}
+
+static void SetHash(const char* value) {
+  int size = 0;
+  if (!ReadSpin(value, HASH_MIN_MB, uci_hash_max_mb, "info string Hash needs a number of megabytes\n", &size))
+    return;
   if (size == tt_size_mb) return;
   if (!ResizeTable(size)) {
     std::printf("info string no memory for a Hash of %d MB: the table keeps its %d MB\n", size, tt_size_mb);
@@ -174,14 +183,7 @@ static void SetCheck(const char* name, const char* value, int* flag) {
 }
 
 static void SetMultiPv(const char* value) {
-  char* end = nullptr;
-  errno = 0;
-  long lines = std::strtol(value, &end, 10);
-  if (end == value || errno == ERANGE) {
-    Reply("info string MultiPV needs a number of lines\n");
-    return;
-  }
-  multipv_lines = lines < 1 ? 1 : lines > MAX_MULTIPV ? MAX_MULTIPV : static_cast<int>(lines);
+  ReadSpin(value, 1, MAX_MULTIPV, "info string MultiPV needs a number of lines\n", &multipv_lines);
 }
 
 // A name is looked up as start-up looks up the INI's book (working folder,
@@ -237,16 +239,7 @@ static void SetLimitStrength(const char* value) {
 }
 
 static void SetElo(const char* value) {
-  char* end = nullptr;
-  errno = 0;
-  long elo = std::strtol(value, &end, 10);
-  if (end == value || errno == ERANGE) {
-    Reply("info string UCI_Elo needs a number\n");
-    return;
-  }
-  strength_elo = elo < STRENGTH_MIN_ELO   ? STRENGTH_MIN_ELO
-                 : elo > STRENGTH_MAX_ELO ? STRENGTH_MAX_ELO
-                                          : static_cast<int>(elo);
+  ReadSpin(value, STRENGTH_MIN_ELO, STRENGTH_MAX_ELO, "info string UCI_Elo needs a number\n", &strength_elo);
 }
 
 void SetUciOption(const char* text) {
