@@ -25,8 +25,8 @@ static constexpr int ANCHOR_COUNT = sizeof LEVEL_ANCHORS / sizeof LEVEL_ANCHORS[
 // At the bottom of the range a candidate may be up to this many points
 // (80 to a pawn) worse than the best and still be played; the chance of a
 // candidate falls by e for every TEMPERATURE points it is worse. Both
-// shrink to nothing at full strength, with the square of the distance from
-// it.
+// shrink to nothing at STRENGTH_ERROR_FREE_ELO, with the square of the
+// distance from it.
 static constexpr double MARGIN_AT_MIN_ELO = 120.0;
 static constexpr double TEMPERATURE_AT_MIN_ELO = 45.0;
 
@@ -57,9 +57,11 @@ bool StrengthActive() {
          strength_elo < STRENGTH_MAX_ELO;
 }
 
-// 1 at the bottom of the range, 0 at full strength.
+// 1 at the bottom of the range, 0 from the rating where errors end.
 static double Weakness() {
-  return static_cast<double>(STRENGTH_MAX_ELO - strength_elo) / (STRENGTH_MAX_ELO - STRENGTH_MIN_ELO);
+  if (strength_elo >= STRENGTH_ERROR_FREE_ELO) return 0.0;
+  return static_cast<double>(STRENGTH_ERROR_FREE_ELO - strength_elo) /
+         (STRENGTH_ERROR_FREE_ELO - STRENGTH_MIN_ELO);
 }
 
 long long StrengthNodeBudget() {
@@ -72,7 +74,7 @@ long long StrengthNodeBudget() {
   return static_cast<long long>(low.nodes * std::pow(high.nodes / low.nodes, share));
 }
 
-int StrengthCandidateLines() { return StrengthActive() ? STRENGTH_CANDIDATES : 1; }
+int StrengthCandidateLines() { return StrengthActive() && Weakness() > 0.0 ? STRENGTH_CANDIDATES : 1; }
 
 static bool IsMate(int score) { return score >= MATE_SCORE - MAX_PLY || score <= MAX_PLY - MATE_SCORE; }
 

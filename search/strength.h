@@ -10,6 +10,9 @@
 // other engines' levels; the top is the engine at full strength.
 constexpr int STRENGTH_MIN_ELO = 1350;
 constexpr int STRENGTH_MAX_ELO = 1850;
+// Misjudgement fades out by this rating: the levels above it play the best
+// move they find and only look less far than full strength.
+constexpr int STRENGTH_ERROR_FREE_ELO = 1850;
 // Candidate moves a level weighs at its root.
 constexpr int STRENGTH_CANDIDATES = 4;
 

@@ -43,7 +43,8 @@ TEST_F(StrengthLevel, HigherLevelsSearchMoreAndFullStrengthHasNoLimit) {
     SetLevel(elo);
     long long budget = StrengthNodeBudget();
     EXPECT_GT(budget, previous) << elo;
-    EXPECT_EQ(StrengthCandidateLines(), STRENGTH_CANDIDATES) << elo;
+    // Past the rating where errors end, a level weighs no candidates.
+    EXPECT_EQ(StrengthCandidateLines(), elo < STRENGTH_ERROR_FREE_ELO ? STRENGTH_CANDIDATES : 1) << elo;
     previous = budget;
   }
   // No level, the top of the range, the classical search and an analysis
@@ -80,8 +81,9 @@ TEST_F(StrengthLevel, ALevelPlaysCloseCandidatesOnlyAndFavoursTheBest) {
   picks = Picks({-20, 40, -300}, 2000);
   EXPECT_GT(picks[1], picks[0]);
   EXPECT_EQ(picks[2], 0);
-  // Just below full strength a level hardly errs: ten points is too much.
-  SetLevel(STRENGTH_MAX_ELO - 1);
+  // Just below the rating where errors end a level hardly errs: ten points
+  // is too much.
+  SetLevel(STRENGTH_ERROR_FREE_ELO - 1);
   picks = Picks({100, 90, 95}, 2000);
   EXPECT_EQ(picks[0], 2000);
 }
