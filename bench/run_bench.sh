@@ -116,14 +116,37 @@ echo "== tournament search, nodes per second with each evaluation (UCI, go nodes
 tnodes=1000000
 positions=("fen 1rb2rk1/p4ppp/1p1qp1n1/3n2N1/2pP4/2P3P1/PPQ2PBP/R1B1R1K1 w - - 0 1" "startpos"
   "fen $(head -n 1 kiwipete.fen)" "fen $(head -n 1 rook_endgame.fen)" "fen $(head -n 1 two_knights.fen)")
-other=""
+
+# The engine reads its input while it searches, and `quit` ends a search:
+# each `go` is sent once the last one has answered with its bestmove.
+uci_cpu_run() {  # program, evaluation -> CPU seconds
+  rm -f in.fifo && mkfifo in.fifo && : >out.txt
+  /usr/bin/time -f '%U %S' -o time.txt "$1" <in.fifo >out.txt &
+  local pid=$! searched=0 p
+  exec 3>in.fifo
+  printf 'uci\nsetoption name OwnBook value false\nsetoption name SearchMode value tournament\n' >&3
+  printf 'setoption name TournamentEval value %s\n' "$2" >&3
+  for p in "${positions[@]}"; do
+    printf 'ucinewgame\nposition %s\ngo nodes %s\n' "$p" "$tnodes" >&3
+    searched=$((searched + 1))
+    while [ "$(grep -c '^bestmove' out.txt 2>/dev/null)" -lt "$searched" ] && kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
+  done
+  printf 'quit\n' >&3
+  exec 3>&-
+  wait "$pid"
+  awk '{printf "%.3f", $1 + $2}' time.txt
+}
+
 for evaluation in classic tapered; do
-  input="uci\nsetoption name OwnBook value false\nsetoption name SearchMode value tournament\n"
-  input+="setoption name TournamentEval value $evaluation\n"
-  for p in "${positions[@]}"; do input+="ucinewgame\nposition $p\ngo nodes $tnodes\n"; done
-  row "tournament, $evaluation eval" "${input}quit\n" "echo $((tnodes * ${#positions[@]}))" ""
+  best=""
+  for _ in $(seq "$repeat"); do
+    t=$(uci_cpu_run "$program" "$evaluation")
+    best=$(awk -v a="$t" -v b="${best:-$t}" 'BEGIN{print (a < b) ? a : b}')
+  done
+  printf '%-26s %12s %9.3f s %12.0f /s %s\n' "tournament, $evaluation eval" "$((tnodes * ${#positions[@]}))" \
+    "$best" "$(awk -v n="$((tnodes * ${#positions[@]}))" -v s="$best" 'BEGIN{print (s > 0) ? n / s : 0}')" \
+    "($(grep -c '^bestmove' out.txt) searches)"
 done
-other=$compared
 
 all='bench\non\noff\nnew\non\noff\nload\nkiwipete.fen\non\noff\nload\nrook_endgame.fen\non\noff\nload\ntwo_knights.fen\non\noff\nexit\n'
 row "all five in one run" "$all" "$search_nodes | awk '{n += \$1} END {print n}'" ""
