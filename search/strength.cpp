@@ -19,14 +19,17 @@ struct LevelAnchor {
   int elo;
   double nodes;
 };
-static constexpr LevelAnchor LEVEL_ANCHORS[] = {
-    {STRENGTH_MIN_ELO, 4000.0}, {1450, 12000.0}, {1600, 100000.0}, {1750, 150000.0}, {STRENGTH_MAX_ELO, 600000.0}};
+static constexpr LevelAnchor LEVEL_ANCHORS[] = {{STRENGTH_MIN_ELO, 4000.0},
+                                                {1600, 5000.0},
+                                                {STRENGTH_ERROR_FREE_ELO, 14000.0},
+                                                {2000, 150000.0},
+                                                {STRENGTH_MAX_ELO, 400000.0}};
 static constexpr int ANCHOR_COUNT = sizeof LEVEL_ANCHORS / sizeof LEVEL_ANCHORS[0];
 // At the bottom of the range a candidate may be up to this many points
 // (80 to a pawn) worse than the best and still be played; the chance of a
 // candidate falls by e for every TEMPERATURE points it is worse. Both
-// shrink to nothing at STRENGTH_ERROR_FREE_ELO, with the square of the
-// distance from it.
+// shrink to nothing at STRENGTH_ERROR_FREE_ELO, in step with the distance
+// from it.
 static constexpr double MARGIN_AT_MIN_ELO = 120.0;
 static constexpr double TEMPERATURE_AT_MIN_ELO = 45.0;
 
@@ -86,9 +89,9 @@ int ChooseStrengthCandidate(const int* scores, int count) {
   // A mate either way is seen by anyone who looks that far: a level plays
   // the mate it found and never walks into one it saw.
   if (IsMate(scores[best])) return best;
-  // Errors fade faster than the search grows: a player of the middle
-  // range misjudges far less than a beginner.
-  double weakness = Weakness() * Weakness();
+  // Errors fade in step with the rating: the search judges well enough
+  // even on few nodes that errors, more than nodes, keep a level weak.
+  double weakness = Weakness();
   double margin = MARGIN_AT_MIN_ELO * weakness;
   double temperature = TEMPERATURE_AT_MIN_ELO * weakness;
   if (temperature <= 0.0) return best;
