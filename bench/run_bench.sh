@@ -101,10 +101,10 @@ other=""
 signature_rows tournament_signature.txt tournament
 other=$compared
 rm varnholt_5_00.ini
-# The tournament search with the classic evaluation, an INI file choosing it.
-printf '#SEARCH_MODE tournament\n#TOURNAMENT_EVAL classic\n' >varnholt_5_00.ini
+# The tapered evaluation's signature, with an INI file choosing it.
+printf '#SEARCH_MODE tournament\n#TOURNAMENT_EVAL tapered\n' >varnholt_5_00.ini
 other=""
-signature_rows tournament_classic_eval_signature.txt tournament-classic-eval
+signature_rows tapered_signature.txt tapered
 other=$compared
 rm varnholt_5_00.ini
 

@@ -40,16 +40,16 @@ static void SetSearchMode(const char* value, int use_default) {
   std::printf("Unknown SEARCH_MODE %s - using the classic search.\n", value);
 }
 
-// The tournament search plays its own, tapered evaluation unless the INI
-// names the engine's classic one; a mistyped value keeps the tapered one.
+// Likewise the tournament search keeps the engine's evaluation unless the
+// tapered one is named.
 static void SetTournamentEval(const char* value, int use_default) {
-  tournament_eval = EVAL_TAPERED;
-  if (use_default || std::strcmp(value, "tapered") == 0) return;
-  if (std::strcmp(value, "classic") == 0) {
-    tournament_eval = EVAL_CLASSIC;
+  tournament_eval = EVAL_CLASSIC;
+  if (use_default || std::strcmp(value, "classic") == 0) return;
+  if (std::strcmp(value, "tapered") == 0) {
+    tournament_eval = EVAL_TAPERED;
     return;
   }
-  std::printf("Unknown TOURNAMENT_EVAL %s - using the tapered evaluation.\n", value);
+  std::printf("Unknown TOURNAMENT_EVAL %s - using the classic evaluation.\n", value);
 }
 
 // A playing level for people: a rating within the levels' range. Anything

@@ -8,4 +8,4 @@ char ini_path[DATA_PATH_SIZE];
 int book_place = PLACE_NONE;
 char book_path[DATA_PATH_SIZE];
 int search_mode = SEARCH_CLASSIC;
-int tournament_eval = EVAL_TAPERED;
+int tournament_eval = EVAL_CLASSIC;

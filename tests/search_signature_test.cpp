@@ -80,7 +80,6 @@ TEST(SearchSignature, TournamentDepthSixSearches) {
   CheckSignatures("tournament_signature.txt", "#SEARCH_MODE tournament\n");
 }
 
-TEST(SearchSignature, TournamentClassicEvaluationDepthSixSearches) {
-  CheckSignatures("tournament_classic_eval_signature.txt",
-                  "#SEARCH_MODE tournament\n#TOURNAMENT_EVAL classic\n");
+TEST(SearchSignature, TaperedEvaluationDepthSixSearches) {
+  CheckSignatures("tapered_signature.txt", "#SEARCH_MODE tournament\n#TOURNAMENT_EVAL tapered\n");
 }

@@ -258,16 +258,15 @@ TEST(TaperedEval, ChosenByItsKeyForTheTournamentSearchOnly) {
     bool complaint;
   };
   const Case cases[] = {
-      {"#TOURNAMENT_EVAL classic\n", "Total ABnodes: 86395,", false},
-      {"#SEARCH_MODE tournament\n", "Total ABnodes: 1715,", false},
+      {"#TOURNAMENT_EVAL tapered\n", "Total ABnodes: 86395,", false},
       {"#SEARCH_MODE tournament\n#TOURNAMENT_EVAL classic\n", "Total ABnodes: 608,", false},
-      {"#SEARCH_MODE tournament\n#TOURNAMENT_EVAL fancy\n", "Total ABnodes: 1715,", true},
+      {"#SEARCH_MODE tournament\n#TOURNAMENT_EVAL fancy\n", "Total ABnodes: 608,", true},
   };
   for (const Case& c : cases) {
     RunResult run = RunProgram("on\noff\nexit\n", {{"varnholt_5_00.ini", c.ini}}, 120);
     ASSERT_EQ(run.exit_code, 0) << c.ini;
     EXPECT_NE(run.output.find(c.totals), std::string::npos) << c.ini << run.output;
-    EXPECT_EQ(run.output.find("Unknown TOURNAMENT_EVAL fancy - using the tapered evaluation.\n") !=
+    EXPECT_EQ(run.output.find("Unknown TOURNAMENT_EVAL fancy - using the classic evaluation.\n") !=
                   std::string::npos,
               c.complaint)
         << c.ini;

@@ -104,8 +104,8 @@ TEST(TournamentSearch, SolvesTactics) {
       // mate in three for black: Bc5+ Kxc5 Qb6+ Kd5 Qd6
       {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 30", 8, "f8c5", XBOARD_MATE + 3,
        XBOARD_MATE + 3},
-      // a knight fork wins the rook (the pawn keeps mating material)
-      {"r3k3/8/8/1N6/8/8/7P/4K3 w - - 0 30", 8, "b5c7", 1, XBOARD_MATE},
+      // a knight fork wins the rook
+      {"r3k3/8/8/1N6/8/8/8/4K3 w - - 0 30", 8, "b5c7", 1, XBOARD_MATE},
       // a pinned knight is won by the pawn (150 points, 187 centipawns)
       {"4k3/8/5p2/4n3/8/3P4/8/4RK2 w - - 0 30", 6, "d3d4", 187, XBOARD_MATE},
   };
@@ -267,13 +267,8 @@ TEST(TournamentSearch, RootResultsEnterTheTableWithTheirBound) {
 
 // However far the score has moved from the last iteration's, the window
 // widens on the side it fell out of until it holds the score: the iteration
-// ends near the score of a search with the full window. Not always on it:
-// the pruning depends on the window, and the searches that failed leave
-// their entries in the table, so the last tree is not the full window's.
-// A search that stopped widening too soon would end a long way off.
-constexpr int ASPIRATION_TOLERANCE = 30;
-
-TEST(TournamentSearch, AspirationEndsNearTheFullWindowScore) {
+// ends with the score of a search with the full window.
+TEST(TournamentSearch, AspirationEndsWithTheFullWindowScore) {
   const char* fens[] = {KIWIPETE, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"};
   const int depth = 6;
   for (const char* fen : fens) {
@@ -287,7 +282,7 @@ TEST(TournamentSearch, AspirationEndsNearTheFullWindowScore) {
       InitEngineForTests();
       LoadFenText(fen);
       ReadyForRootSearch();
-      EXPECT_NEAR(AspirationSearch(depth, last), full, ASPIRATION_TOLERANCE) << fen << " after " << last;
+      EXPECT_EQ(AspirationSearch(depth, last), full) << fen << " after " << last;
     }
   }
 }
