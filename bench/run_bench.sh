@@ -31,10 +31,10 @@ cpu_run() {  # program, input
   awk '{printf "%.3f", $1 + $2}' time.txt
 }
 
-best_of() {  # program, input -> best CPU seconds over $repeat runs; out.txt kept
+best_of() {  # runner, its arguments -> best CPU seconds over $repeat runs; out.txt kept
   local best="" t
   for _ in $(seq "$repeat"); do
-    t=$(cpu_run "$1" "$2")
+    t=$("$@")
     best=$(awk -v a="$t" -v b="${best:-$t}" 'BEGIN{print (a < b) ? a : b}')
   done
   echo "$best"
@@ -44,14 +44,14 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN{ if (b > 0) printf "%.3f", a / b; else 
 
 row() {  # label, input, figure-extracting command, expected figure or ""
   local secs figure mark="" other_secs
-  secs=$(best_of "$program" "$2")
+  secs=$(best_of cpu_run "$program" "$2")
   last_secs=$secs
   figure=$(eval "$3")
   if [ -n "$4" ]; then mark=$([ "$figure" = "$4" ] && echo ok || echo "WRONG, expected $4"); fi
   printf '%-26s %12s %9.3f s %12.0f /s %s\n' "$1" "$figure" "$secs" \
     "$(awk -v n="$figure" -v s="$secs" 'BEGIN{print (s > 0) ? n / s : 0}')" "$mark"
   if [ -n "$other" ]; then
-    other_secs=$(best_of "$other" "$2")
+    other_secs=$(best_of cpu_run "$other" "$2")
     printf '%-26s %12s %9.3f s   this/compared %s\n' "  compared build" "$(eval "$3")" \
       "$other_secs" "$(ratio "$secs" "$other_secs")"
   fi
@@ -138,11 +138,7 @@ uci_cpu_run() {  # program, evaluation -> CPU seconds
 }
 
 for evaluation in classic tapered; do
-  best=""
-  for _ in $(seq "$repeat"); do
-    t=$(uci_cpu_run "$program" "$evaluation")
-    best=$(awk -v a="$t" -v b="${best:-$t}" 'BEGIN{print (a < b) ? a : b}')
-  done
+  best=$(best_of uci_cpu_run "$program" "$evaluation")
   printf '%-26s %12s %9.3f s %12.0f /s %s\n' "tournament, $evaluation eval" "$((tnodes * ${#positions[@]}))" \
     "$best" "$(awk -v n="$((tnodes * ${#positions[@]}))" -v s="$best" 'BEGIN{print (s > 0) ? n / s : 0}')" \
     "($(grep -c '^bestmove' out.txt) searches)"
