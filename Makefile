@@ -109,12 +109,12 @@ install-files:
 	install -m 755 $(BUILD_DIR)/varnholt $(INSTALLED_PROGRAM)
 	install -m 644 $(addprefix run/,$(DATA_FILES)) $(INSTALLED_DATA_DIR)
 
-# Exactly the files that install put there, and the folders it made once
-# they are empty.
+# Exactly the files that install put there, and share/varnholt once it is
+# empty. PREFIX/bin and PREFIX/share stay even when empty: they may have been
+# there before (Debian ships /usr/local/bin empty), and nothing tells.
 uninstall:
 	rm -f $(INSTALLED_PROGRAM) $(addprefix $(INSTALLED_DATA_DIR)/,$(DATA_FILES))
-	for dir in $(INSTALLED_DATA_DIR) $(DESTDIR)$(PREFIX)/share $(DESTDIR)$(PREFIX)/$(BINDIR); do \
-	  [ ! -d $$dir ] || rmdir --ignore-fail-on-non-empty $$dir; done
+	[ ! -d $(INSTALLED_DATA_DIR) ] || rmdir --ignore-fail-on-non-empty $(INSTALLED_DATA_DIR)
 
 tune-data: build
 	@mkdir -p $(TUNE_DIR)

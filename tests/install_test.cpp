@@ -112,9 +112,14 @@ TEST(DataFiles, AFolderIsNoDataFile) {
 // make install puts the program, the INI file and the book under the
 // prefix; the program, started from /, plays a book move with the shipped
 // settings (the tournament search); make uninstall takes away exactly those
-// files, and the folders once nothing else is in them.
+// files, and share/varnholt once nothing else is in it. The prefix's bin and
+// share were there before, empty, as Debian ships /usr/local: they stay, and
+// so does a games folder that install made, since uninstall cannot tell it
+// from one that was there.
 TEST(Install, InstalledProgramFindsItsFilesAndUninstallRemovesThem) {
   fs::path prefix = ScratchFolder("prefix");
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(prefix / "share");
   const std::string build_dir = fs::path(VARNHOLT_BINARY).parent_path().string();
   const fs::path data = prefix / "share" / "varnholt";
   const fs::path others = data / "notes.txt";
@@ -136,13 +141,17 @@ TEST(Install, InstalledProgramFindsItsFilesAndUninstallRemovesThem) {
     EXPECT_TRUE(Has(run.output, "info string book move ")) << run.output;
 
     ASSERT_EQ(Make("uninstall " + where), 0) << bindir;
+    EXPECT_TRUE(fs::is_directory(prefix / "bin")) << bindir;
+    EXPECT_TRUE(fs::is_directory(prefix / "share")) << bindir;
+    EXPECT_TRUE(fs::is_directory(prefix / bindir)) << bindir;
+    EXPECT_TRUE(fs::is_empty(prefix / bindir)) << bindir;
     if (fs::exists(others)) {
-      // Someone else's file stays, and with it its folders.
+      // Someone else's file stays, and with it its folder.
       EXPECT_EQ(FilesBelow(prefix), 1) << bindir;
-      EXPECT_FALSE(fs::exists(prefix / bindir));
       fs::remove(others);
     } else {
-      EXPECT_TRUE(fs::is_empty(prefix)) << bindir;
+      EXPECT_EQ(FilesBelow(prefix), 0) << bindir;
+      EXPECT_FALSE(fs::exists(data)) << bindir;
     }
   }
   fs::remove_all(prefix);
