@@ -63,13 +63,17 @@ build:
 
 # The game, not the build's progress: that goes to a log, shown only when
 # the build fails. The install step, when it has work, is shown as it runs.
+# Only what the game needs is built, the program and its book: the unit
+# tests, the tuner and the benchmarks wait for `make build` or `make test`.
+RUN_TARGETS = varnholt opening_book
 run:
 	@.ci/install-deps build
 	@mkdir -p $(BUILD_DIR)
-	@echo "Building the program, its book and its tests (progress in $(BUILD_DIR)/make-run.log) ..."
-	@$(MAKE) --no-print-directory build >$(BUILD_DIR)/make-run.log 2>&1 || \
+	@echo "Building the program and its book (progress in $(BUILD_DIR)/make-run.log) ..."
+	@{ cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release && \
+	   cmake --build $(BUILD_DIR) -j $(JOBS) --target $(RUN_TARGETS); } >$(BUILD_DIR)/make-run.log 2>&1 || \
 	  { cat $(BUILD_DIR)/make-run.log; exit 1; }
-	@cd run && ../$(BUILD_DIR)/varnholt
+	@cd run && $(abspath $(BUILD_DIR))/varnholt
 
 test: deps test-release test-asan
 	$(MAKE) test-fuzz

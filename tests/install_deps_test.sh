@@ -2,7 +2,8 @@
 # Which Debian packages .ci/install-deps asks for, for each use, as root and
 # as anyone else, on a machine that has none of them or some: dpkg-query and
 # id are stand-ins on the PATH, apt-get one that fails the test if it is
-# ever called, and the dry run keeps the script from installing.
+# ever called, and the dry run keeps the script from installing. Then what
+# `make run` builds, with a stand-in for cmake.
 #
 #   tests/install_deps_test.sh path/to/.ci/install-deps
 set -uo pipefail
@@ -77,6 +78,30 @@ Install them as root, then run the command again:
 check build 1000 "$build" 0 ""
 # A use it does not know is refused.
 check play 0 "" 2 "usage: $script [build|bench|fuzz|test]"
+
+# A newcomer's `make run` builds what the game needs and nothing more: the
+# program and its book, not the unit tests (a stand-in cmake notes what it
+# is asked to build and makes a program that says where it runs).
+root=$(cd "$(dirname "$script")/.." && pwd)
+cat >"$fake/cmake" <<'EOF'
+#!/bin/sh
+echo "$*" >>"$FAKE_CMAKE_LOG"
+if [ "$1" = --build ]; then
+  mkdir -p "$2"
+  printf '#!/bin/sh\necho "playing in $(pwd)"\n' >"$2/varnholt"
+  chmod +x "$2/varnholt"
+fi
+EOF
+chmod +x "$fake/cmake"
+out=$(PATH="$fake:$PATH" FAKE_UID=1000 FAKE_INSTALLED="$build" FAKE_CMAKE_LOG="$fake/cmake.log" \
+      make -s --no-print-directory -C "$root" run BUILD_DIR="$fake/build" JOBS=1 </dev/null 2>&1)
+# Every build asked for, by its targets; a build without --target builds all.
+built=$(grep -e '^--build' "$fake/cmake.log" | sed -e 's/^.*--target //' -e t -e 's/.*/everything/' | tr '\n' ' ')
+if [ "$built" != "varnholt opening_book " ] || [ "${out##*$'\n'}" != "playing in $root/run" ]; then
+  echo "FAILED: make run built: ${built:-nothing} (expected: varnholt opening_book)"
+  echo "  output: $out"
+  failures=$((failures + 1))
+fi
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures case(s) failed"
