@@ -130,9 +130,16 @@ tune-data: build
 	done; \
 	status=0; for p in $$pids; do wait $$p || status=1; done; exit $$status
 
+# The commit of the weights the tuner starts from, for the weights file's
+# line that says what made it: the last commit of eval/teval_weights.cpp,
+# with "+changes" when the file differs from it, or "unknown" outside git.
+TUNE_START_WEIGHTS = $(shell rev=$$(git log -1 --format=%h -- eval/teval_weights.cpp 2>/dev/null); \
+  if [ -z "$$rev" ]; then echo unknown; \
+  elif git diff --quiet HEAD -- eval/teval_weights.cpp; then echo "$$rev"; else echo "$$rev+changes"; fi)
+
 tune: build
 	nice -n $(TUNE_NICE) $(BUILD_DIR)/tune/varnholt_tune $(TUNE_DIR)/teval_weights.cpp --epochs $(TUNE_EPOCHS) --prior $(TUNE_PRIOR) \
-	  $(sort $(wildcard $(TUNE_DIR)/data-*.txt))
+	  --start-weights $(TUNE_START_WEIGHTS) $(sort $(wildcard $(TUNE_DIR)/data-*.txt))
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR) build-exe

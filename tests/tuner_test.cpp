@@ -1,16 +1,30 @@
 // The tuner of the tapered evaluation: on positions scored by known weights
-// it finds the scale and then the weights again, and its writer gives back
-// the weights file the engine is built from.
+// it finds the scale and then the weights again; a traced position scores
+// what the evaluation scores; its reader takes every position of a data file
+// and refuses a bad line; and its writer gives back the weights file the
+// engine is built from.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "board/board.h"
+#include "board/notation.h"
+#include "engine_setup.h"
+#include "eval/teval.h"
 #include "transcript.h"
+#include "tune/tunedata.h"
 #include "tune/tuner.h"
+
+namespace fs = std::filesystem;
 
 static constexpr int SYNTHETIC_PAIRS = 24;
 static constexpr int SYNTHETIC_POSITIONS = 3000;
@@ -106,4 +120,206 @@ TEST(Tuner, WritesTheWeightsFile) {
   const std::string prefix = "// Made by: ";
   ASSERT_EQ(second.compare(0, prefix.size(), prefix), 0) << second;
   EXPECT_EQ(WeightsSource(EngineWeights(), second.substr(prefix.size())), file);
+}
+
+// The linear form the tuner fits must be the evaluation itself: for each
+// position its entry, with the engine's weights, scores what EvaluateTapered
+// does (from white's side; the evaluation rounds down twice, so within two
+// points), the endgames whose endgame half is scaled down included.
+TEST(Tuner, TracedEntryScoresWhatTheEvaluationScores) {
+  InitEngineForTests();
+  struct Case {
+    const char* fen;
+    int scale;
+  };
+  const Case cases[] = {
+      // Kiwipete, either side to move.
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", SCALE_NORMAL},
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1", SCALE_NORMAL},
+      {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", SCALE_NORMAL},
+      // A rook against a bishop, no pawns: a minor ahead.
+      {"8/8/4k3/8/3b4/8/2R5/4K3 w - - 0 1", 8},
+      {"8/8/4k3/8/3b4/8/2R5/4K3 b - - 0 1", 8},
+      // Bishops on squares of opposite colours, a pawn up.
+      {"8/5k2/4p3/2b1P1p1/P5P1/3B1K2/8/8 w - - 0 1", 32},
+      {"8/5k2/4p3/2b1P1p1/P5P1/3B1K2/8/8 b - - 0 1", 32},
+      // A lone bishop against a pawn cannot win.
+      {"8/p7/k7/8/8/8/8/2B1K3 w - - 0 1", 0},
+  };
+  const TuneWeights weights = EngineWeights();
+  static TaperedTrace trace;
+  for (const Case& c : cases) {
+    SetUpFEN(c.fen, 1);
+    TraceTapered(&trace);
+    ASSERT_FALSE(trace.fixed) << c.fen;
+    EXPECT_EQ(trace.scale, c.scale) << c.fen;
+    TuneSet set;
+    ClearTuneSet(&set, TAPERED_WEIGHT_COUNT);
+    ASSERT_TRUE(AddTracedPosition(&set, trace, 0.5)) << c.fen;
+    const int evaluation = EvaluateTapered();
+    const int white = side == WHITE ? evaluation : -evaluation;
+    EXPECT_NEAR(EntryScore(set, set.entries[0], weights), white, 2.0) << c.fen;
+  }
+}
+
+namespace {
+
+const char* const START_AFTER_E4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
+const char* const KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
+const char* const ROOK_ENDING = "8/8/4k3/8/3b4/8/2R5/4K3 w - - 0 1";
+
+fs::path ScratchFile(const std::string& name, const std::string& contents) {
+  fs::path path = fs::temp_directory_path() / ("varnholt-tune-" + std::to_string(getpid()) + "-" + name);
+  std::ofstream out(path, std::ios::binary);
+  out << contents;
+  return path;
+}
+
+struct DataRead {
+  std::string problem;
+  TuneSet set;
+  TuneDataCount count = {0, 0};
+};
+
+DataRead ReadText(const std::string& text) {
+  DataRead read;
+  ClearTuneSet(&read.set, TAPERED_WEIGHT_COUNT);
+  fs::path path = ScratchFile("data.txt", text);
+  read.problem = ReadTuneData(path.c_str(), &read.set, &read.count);
+  fs::remove(path);
+  return read;
+}
+
+// A path as one word of a shell command.
+std::string Quoted(const fs::path& path) {
+  std::string word = "'";
+  word += path.string();
+  word += "'";
+  return word;
+}
+
+// The tuner program, its standard output and error together, and its exit
+// status.
+struct TunerRun {
+  std::string output;
+  int exit_code = -1;
+};
+
+TunerRun RunTuner(const std::string& arguments) {
+  const fs::path tuner = fs::path(VARNHOLT_BINARY).parent_path() / "tune" / "varnholt_tune";
+  TunerRun run;
+  if (!fs::exists(tuner)) {
+    run.output = tuner.string() + " is not built";
+    return run;
+  }
+  const std::string command = Quoted(tuner) + " " + arguments + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, got);
+  const int status = pclose(pipe);
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+}  // namespace
+
+// Every line is a position, the last one too, whether or not the file ends
+// with a newline (or its lines end as on Windows); each keeps its result.
+TEST(Tuner, ReaderTakesEveryPositionTheLastIncluded) {
+  InitEngineForTests();
+  const std::string lines[] = {std::string(START_AFTER_E4) + " | 1", std::string(KIWIPETE) + " | 0.5",
+                               std::string(ROOK_ENDING) + " | 0"};
+  const double results[] = {1.0, 0.5, 0.0};
+  for (const char* end : {"\n", "", "\r\n"}) {
+    std::string text;
+    for (const std::string& line : lines) text += (text.empty() ? "" : end == std::string("") ? "\n" : end) + line;
+    text += end;
+    DataRead read = ReadText(text);
+    EXPECT_EQ(read.problem, "") << "line end '" << end << "'";
+    ASSERT_EQ(read.count.added, 3) << "line end '" << end << "'";
+    EXPECT_EQ(read.count.ruled, 0);
+    ASSERT_EQ(read.set.entries.size(), 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(read.set.entries[i].result, results[i]) << "line " << i + 1;
+  }
+  // A position a rule scores is read and left out, counted apart.
+  DataRead read = ReadText(std::string(KIWIPETE) + " | 1\n4k3/8/8/8/8/8/8/R3K3 w - - 0 1 | 1");
+  EXPECT_EQ(read.problem, "");
+  EXPECT_EQ(read.count.added, 1);
+  EXPECT_EQ(read.count.ruled, 1);
+}
+
+// A line that is not "FEN | result", with one of the results the data
+// generator writes and a FEN the engine would take, stops the read with the
+// file and the line.
+TEST(Tuner, ReaderRefusesABadLineWithItsPlace) {
+  InitEngineForTests();
+  const std::string fen = KIWIPETE;
+  struct Case {
+    std::string line;
+    const char* problem;
+  };
+  const Case cases[] = {
+      {fen + " | 1/2-1/2", "the result '1/2-1/2' is not 1, 0.5 or 0"},
+      {fen + " | draw", "the result 'draw' is not 1, 0.5 or 0"},
+      {fen + " | 7", "the result '7' is not 1, 0.5 or 0"},
+      {fen + " | 1.0", "the result '1.0' is not 1, 0.5 or 0"},
+      {fen + " | 0.5 1", "the result '0.5 1' is not 1, 0.5 or 0"},
+      {fen + " |", "the result '' is not 1, 0.5 or 0"},
+      {fen + " 1", "no '|' between the FEN and the result"},
+      {"", "no '|' between the FEN and the result"},
+      {"8/8/8/8 w - - 0 1 | 1", "bad FEN: "},
+      {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R x KQkq - 0 1 | 0", "bad FEN: "},
+      {"4k3/8/8/8/8/8/8/4R1K1 w - - 0 1 | 1", "bad FEN: the side not to move is in check"},
+  };
+  for (const Case& c : cases) {
+    DataRead read = ReadText(fen + " | 0.5\n" + c.line + "\n" + fen + " | 0\n");
+    const std::string place = ":2: ";
+    const size_t at = read.problem.find(place);
+    ASSERT_NE(at, std::string::npos) << c.line << " -> " << read.problem;
+    EXPECT_EQ(read.problem.substr(0, at), (fs::temp_directory_path() / "varnholt-tune-").string() +
+                                              std::to_string(getpid()) + "-data.txt");
+    EXPECT_EQ(read.problem.compare(at + place.size(), std::string(c.problem).size(), c.problem), 0)
+        << c.line << " -> " << read.problem;
+  }
+  EXPECT_EQ(ReadTuneData("/nonexistent/data.txt", nullptr, nullptr), "/nonexistent/data.txt: cannot be read");
+}
+
+// The program writes no weights from a bad file and, with nothing to tune
+// on, says where data comes from; otherwise its weights file names the
+// command and the commit of the weights it started from.
+TEST(Tuner, ProgramWritesWeightsOnlyFromSoundData) {
+  InitEngineForTests();
+  const fs::path output = fs::temp_directory_path() / ("varnholt-tune-" + std::to_string(getpid()) + "-out.cpp");
+  fs::remove(output);
+  const fs::path good = ScratchFile("good.txt", std::string(KIWIPETE) + " | 1\n" + ROOK_ENDING + " | 0.5\n");
+  const fs::path bad = ScratchFile("bad.txt", std::string(KIWIPETE) + " | 1\n" + ROOK_ENDING + " | draw\n");
+  const fs::path empty = ScratchFile("empty.txt", "");
+
+  TunerRun run = RunTuner(Quoted(output) + " --epochs 1 " + Quoted(good) + " " + Quoted(bad));
+  EXPECT_NE(run.exit_code, 0);
+  EXPECT_TRUE(Has(run.output, bad.string() + ":2: the result 'draw' is not 1, 0.5 or 0\n")) << run.output;
+  EXPECT_FALSE(fs::exists(output));
+
+  for (const std::string& data : {std::string(), Quoted(empty)}) {
+    run = RunTuner(Quoted(output) + " --epochs 1 " + data);
+    EXPECT_NE(run.exit_code, 0) << data;
+    EXPECT_TRUE(Has(run.output, "run `make tune-data` first\n")) << run.output;
+    EXPECT_FALSE(fs::exists(output));
+  }
+
+  run = RunTuner(Quoted(output) + " --epochs 2 --start-weights 1a2b3c4 " + Quoted(good));
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  std::istringstream lines(ReadFile(output.string()));
+  std::string first, second;
+  std::getline(lines, first);
+  std::getline(lines, second);
+  const std::string made_by =
+      "// Made by: varnholt_tune " + output.string() + " --epochs 2 " + good.string() + " (2 positions, K = ";
+  EXPECT_EQ(second.rfind(made_by, 0), 0u) << second;
+  EXPECT_TRUE(Has(second, ", starting weights of commit 1a2b3c4)")) << second;
+  for (const fs::path& path : {output, good, bad, empty}) fs::remove(path);
 }

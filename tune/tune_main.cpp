@@ -2,11 +2,14 @@
 // data generator's lines, "FEN | result") and writes them as the C++ source
 // of eval/teval_weights.cpp:
 //
-//   varnholt_tune OUTPUT [--epochs N] [--rate R] [--prior P] DATA...
+//   varnholt_tune OUTPUT [--epochs N] [--rate R] [--prior P] [--start-weights REV] DATA...
 //
 // It starts from the engine's weights, fits the scale K with them, then
-// every weight; progress goes to standard error.
+// every weight; progress goes to standard error. REV names the commit of the
+// starting weights (make tune passes it), for the line of the output that
+// says what made it. A bad data line stops it before any weights are written.
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,62 +22,108 @@
 #include "board/notation.h"
 #include "eval/teval.h"
 #include "search/ttable.h"
+#include "tune/tunedata.h"
 #include "tune/tuner.h"
 
-static constexpr int FEN_LIMIT = 255;
+static constexpr const char* USAGE =
+    "usage: varnholt_tune OUTPUT [--epochs N] [--rate R] [--prior P] [--start-weights REV] DATA...\n";
+static constexpr int USAGE_ERROR = 2;
+static constexpr double MAX_EPOCHS = 1e8;
+
+struct TuneArguments {
+  const char* output = nullptr;
+  TuneOptions options;
+  std::string start_weights = "unknown";
+  std::vector<const char*> data;
+  std::string command;  // the command as given, but for --start-weights
+};
 
 static double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// Reads one data file into the set; returns the positions read.
-static long ReadData(const char* name, TuneSet* set, long* skipped) {
-  std::ifstream in(name);
-  if (!in) {
-    std::fprintf(stderr, "cannot read %s\n", name);
-    return -1;
+// A number that is the whole text.
+static bool ReadNumber(const char* text, double* number) {
+  char* end = nullptr;
+  *number = std::strtod(text, &end);
+  return end != text && *end == 0;
+}
+
+// Sets the option `word` to `value`; what is wrong, or nullptr.
+static const char* ReadOption(const char* word, const char* value, TuneArguments* args) {
+  if (std::strcmp(word, "--start-weights") == 0) {
+    args->start_weights = value;
+    return nullptr;
   }
-  static TaperedTrace trace;
-  long read = 0;
-  std::string line;
-  while (std::getline(in, line)) {
-    size_t bar = line.find('|');
-    if (bar == std::string::npos || bar > FEN_LIMIT) {
-      ++*skipped;
+  double number = 0.0;
+  const bool is_number = ReadNumber(value, &number);
+  if (std::strcmp(word, "--epochs") == 0) {
+    if (!is_number || number < 0 || number > MAX_EPOCHS || number != std::floor(number))
+      return "the epochs are a whole number";
+    args->options.epochs = static_cast<int>(number);
+  } else if (std::strcmp(word, "--rate") == 0) {
+    if (!is_number || !(number > 0)) return "the rate is a number above 0";
+    args->options.rate = number;
+  } else if (std::strcmp(word, "--prior") == 0) {
+    if (!is_number || !(number >= 0)) return "the prior is a number of at least 0";
+    args->options.prior = number;
+  } else {
+    return "no such option";
+  }
+  return nullptr;
+}
+
+// Reads the command line; false, after saying why, when it is broken.
+static bool ReadArguments(int argc, char** argv, TuneArguments* args) {
+  if (argc < 2 || argv[1][0] == '-') {
+    std::fputs(USAGE, stderr);
+    return false;
+  }
+  args->output = argv[1];
+  args->command = std::string("varnholt_tune ") + argv[1];
+  for (int i = 2; i < argc; ++i) {
+    const char* word = argv[i];
+    if (std::strncmp(word, "--", 2) != 0) {
+      args->data.push_back(word);
+      args->command += std::string(" ") + word;
       continue;
     }
-    double result = std::atof(line.c_str() + bar + 1);
-    std::string fen = line.substr(0, bar);
-    SetUpFEN(fen.c_str(), 0);
-    TraceTapered(&trace);
-    if (AddTracedPosition(set, trace, result))
-      ++read;
-    else
-      ++*skipped;
+    const char* value = i + 1 < argc ? argv[++i] : "";
+    const char* problem = ReadOption(word, value, args);
+    if (problem != nullptr) {
+      std::fprintf(stderr, "%s %s: %s\n%s", word, value, problem, USAGE);
+      return false;
+    }
+    if (std::strcmp(word, "--start-weights") != 0) args->command += std::string(" ") + word + " " + value;
   }
-  return read;
+  return true;
+}
+
+// Reads every data file into the set; false, after saying why, when a file
+// is bad or there is nothing to tune on.
+static bool ReadAllData(const TuneArguments& args, TuneSet* set) {
+  auto started = std::chrono::steady_clock::now();
+  TuneDataCount count = {0, 0};
+  for (const char* name : args.data) {
+    const std::string problem = ReadTuneData(name, set, &count);
+    if (!problem.empty()) {
+      std::fprintf(stderr, "%s\nno weights written\n", problem.c_str());
+      return false;
+    }
+  }
+  std::fprintf(stderr, "%ld positions (%ld scored by a rule, left out) read in %.1f s\n", count.added,
+               count.ruled, Seconds(started));
+  if (set->entries.empty()) {
+    std::fprintf(stderr, "%s: run `make tune-data` first\n",
+                 args.data.empty() ? "no data files" : "no positions to tune on in the data files");
+    return false;
+  }
+  return true;
 }
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: varnholt_tune OUTPUT [--epochs N] [--rate R] [--prior P] DATA...\n");
-    return 2;
-  }
-  TuneOptions options;
-  std::vector<const char*> data;
-  std::string command = "varnholt_tune";
-  for (int i = 1; i < argc; ++i) command += std::string(" ") + argv[i];
-  for (int i = 2; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--epochs") == 0 && i + 1 < argc)
-      options.epochs = std::atoi(argv[++i]);
-    else if (std::strcmp(argv[i], "--rate") == 0 && i + 1 < argc)
-      options.rate = std::atof(argv[++i]);
-    else if (std::strcmp(argv[i], "--prior") == 0 && i + 1 < argc)
-      options.prior = std::atof(argv[++i]);
-    else
-      data.push_back(argv[i]);
-  }
-  const char* output = argv[1];
+  TuneArguments args;
+  if (!ReadArguments(argc, argv, &args)) return USAGE_ERROR;
 
   tt_size_mb = 1;
   AllocateTable();
@@ -82,33 +131,28 @@ int main(int argc, char** argv) {
   InitZobrist();
   NewGame(1);
 
-  auto started = std::chrono::steady_clock::now();
   TuneSet set;
   ClearTuneSet(&set, TAPERED_WEIGHT_COUNT);
-  long skipped = 0;
-  for (const char* name : data)
-    if (ReadData(name, &set, &skipped) < 0) return 1;
-  std::fprintf(stderr, "%zu positions (%ld skipped) read in %.1f s\n", set.entries.size(), skipped,
-               Seconds(started));
-  if (set.entries.empty()) return 1;
+  if (!ReadAllData(args, &set)) return 1;
 
   TuneWeights weights = EngineWeights();
   auto phase = std::chrono::steady_clock::now();
   double k = FitScale(set, weights);
   std::fprintf(stderr, "K = %.6f, error %.7f (%.1f s)\n", k, TuneError(set, weights, k), Seconds(phase));
   phase = std::chrono::steady_clock::now();
-  FitWeights(set, &weights, k, options);
-  std::fprintf(stderr, "%d epochs in %.1f s, error %.7f\n", options.epochs, Seconds(phase),
+  FitWeights(set, &weights, k, args.options);
+  std::fprintf(stderr, "%d epochs in %.1f s, error %.7f\n", args.options.epochs, Seconds(phase),
                TuneError(set, weights, k));
 
   char summary[128];
-  std::snprintf(summary, sizeof summary, " (%zu positions, K = %.6f)", set.entries.size(), k);
-  std::ofstream out(output);
-  out << WeightsSource(weights, command + summary);
+  std::snprintf(summary, sizeof summary, " (%zu positions, K = %.6f, starting weights of commit ",
+                set.entries.size(), k);
+  std::ofstream out(args.output);
+  out << WeightsSource(weights, args.command + summary + args.start_weights + ")");
   if (!out) {
-    std::fprintf(stderr, "cannot write %s\n", output);
+    std::fprintf(stderr, "cannot write %s\n", args.output);
     return 1;
   }
-  std::fprintf(stderr, "weights written to %s\n", output);
+  std::fprintf(stderr, "weights written to %s\n", args.output);
   return 0;
 }
