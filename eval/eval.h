@@ -11,6 +11,16 @@ extern int pawn_count[2];
 extern int pawns_on_file[2][PAWN_FILES];
 extern int pawn_rank[2][PAWN_FILES];
 
+// The searches read scores near their mate score (10000) as mates; absurd
+// material (nine queens and more) would reach that far. Static scores are
+// cut to this, far below the mate scores and far above any position that
+// play can reach.
+constexpr int STATIC_SCORE_LIMIT = 9000;
+
+inline int ClampStaticScore(int score) {
+  return score > STATIC_SCORE_LIMIT ? STATIC_SCORE_LIMIT : score < -STATIC_SCORE_LIMIT ? -STATIC_SCORE_LIMIT : score;
+}
+
 int Evaluate();
 void ScanPawns();
 int PawnStructure(int color);

@@ -7,6 +7,7 @@
 #include "board/pieceset.h"
 #include "board/raysets.h"
 #include "board/see.h"
+#include "eval/eval.h"
 
 static constexpr uint64_t FILE_A = 0x0101010101010101ULL;
 static constexpr uint64_t FILE_H = FILE_A << 7;
@@ -19,6 +20,16 @@ static constexpr int PHASE_WEIGHT[PIECE_TYPES] = {0, 0, 1, 1, 2, 4, 0};
 static constexpr int SCALE_CANNOT_WIN = 0;
 static constexpr int SCALE_MINOR_AHEAD = 8;
 static constexpr int SCALE_OPPOSITE_BISHOPS = 32;
+// Endings that a rule knows to be drawn whatever the terms say shrink the
+// whole score, middlegame half included: the bishop that cannot cover a
+// rook pawn's corner with the lone king there, and a queen against a rook
+// or bishop pawn on the seventh with its king beside it and the queen's own
+// king too far to help.
+static constexpr int SCALE_DEAD_DRAW = 0;
+static constexpr int SCALE_QUEEN_HELD = 4;
+static constexpr int CORNER_REACH = 1;        // king steps from the promotion square
+static constexpr int QUEEN_KING_TOO_FAR = 5;  // king steps from the promotion square
+static constexpr uint64_t ROOK_AND_BISHOP_FILES = FILE_A | FILE_A << 2 | FILE_H >> 2 | FILE_H;
 // A lone king is driven to the edge, the other king comes near, and against
 // bishop and knight the corner of the bishop's colour is the one to reach.
 static constexpr int MOPUP_EDGE = 20;     // per step of the lone king from the centre
@@ -435,6 +446,66 @@ static int ScaleFor(int strong) {
   return SCALE_NORMAL;
 }
 
+static inline int PromotionSquare(int color, int square) {
+  return color == WHITE ? 56 + FileOf(square) : FileOf(square);
+}
+
+static inline bool IsDark(int square) { return (DARK_SQUARES & SquareBit(square)) != 0; }
+
+// Pawns on one rook file only, a lone bishop that never covers their
+// promotion square, and the enemy king on or beside that square, with no
+// pawn of its own that a capture could turn into a pawn of another file.
+static bool IsWrongBishopDraw(int strong) {
+  const int weak = strong ^ 1;
+  const uint64_t pawns = piece_set[strong][PAWN];
+  const uint64_t bishops = piece_set[strong][BISHOP];
+  if (pawns == 0 || bishops == 0 || WithoutLowest(bishops) != 0 || piece_set[weak][PAWN] != 0) return false;
+  if ((piece_set[strong][KNIGHT] | piece_set[strong][ROOK] | piece_set[strong][QUEEN]) != 0) return false;
+  if ((pawns & ~FILE_A) != 0 && (pawns & ~FILE_H) != 0) return false;
+  const int corner = PromotionSquare(strong, LowestSquare(pawns));
+  if (IsDark(LowestSquare(bishops)) == IsDark(corner)) return false;
+  const int king = FindKing(weak);
+  return king >= 0 && Distance(king, corner) <= CORNER_REACH;
+}
+
+// A lone queen against a lone rook or bishop pawn on its seventh rank that
+// its king stands beside, with the queen's king too far to come and mate.
+static bool IsQueenHeldBySeventhRankPawn(int strong) {
+  const int weak = strong ^ 1;
+  const uint64_t pawn = piece_set[weak][PAWN];
+  if (color_set[strong] != (piece_set[strong][KING] | piece_set[strong][QUEEN])) return false;
+  const uint64_t queen = piece_set[strong][QUEEN];
+  if (queen == 0 || WithoutLowest(queen) != 0) return false;
+  if (pawn == 0 || WithoutLowest(pawn) != 0 || color_set[weak] != (piece_set[weak][KING] | pawn)) return false;
+  const int s = LowestSquare(pawn);
+  if (RelativeRank(weak, s) != SEVENTH_RANK || (pawn & ROOK_AND_BISHOP_FILES) == 0) return false;
+  const int weak_king = FindKing(weak);
+  const int strong_king = FindKing(strong);
+  if (weak_king < 0 || strong_king < 0 || Distance(weak_king, s) > 1) return false;
+  return Distance(strong_king, PromotionSquare(weak, s)) >= QUEEN_KING_TOO_FAR;
+}
+
+// How much of the whole score counts in the endings known to be drawn,
+// judged for the side it favours; SCALE_NORMAL elsewhere.
+static int WholeScaleFor(int strong) {
+  if (IsWrongBishopDraw(strong)) return SCALE_DEAD_DRAW;
+  if (IsQueenHeldBySeventhRankPawn(strong)) return SCALE_QUEEN_HELD;
+  return SCALE_NORMAL;
+}
+
+// The score from the side to move's point of view, kept off the mate
+// scores. A score a rule made, or one the clamp cut, is no linear form of
+// the weights: the trace says so.
+template <bool TRACE>
+static int Finish(int white, bool by_rule) {
+  const int clamped = ClampStaticScore(white);
+  if (TRACE && (by_rule || clamped != white)) {
+    trace->fixed = true;
+    trace->extra = clamped;
+  }
+  return side == WHITE ? clamped : -clamped;
+}
+
 template <bool TRACE>
 static int Evaluation() {
   if (TRACE) {
@@ -450,12 +521,7 @@ static int Evaluation() {
   for (int strong = WHITE; strong <= BLACK; ++strong) {
     const int mop_up = MopUp(strong);
     if (mop_up == 0) continue;
-    const int white = (strong == WHITE ? 1 : -1) * (NonPawnValue(strong) + mop_up);
-    if (TRACE) {
-      trace->fixed = true;
-      trace->extra = white;
-    }
-    return side == WHITE ? white : -white;
+    return Finish<TRACE>((strong == WHITE ? 1 : -1) * (NonPawnValue(strong) + mop_up), true);
   }
   // Every field is set here: clearing the whole record costs more.
   Maps m;
@@ -495,7 +561,9 @@ static int Evaluation() {
     trace->scale = scale;
   }
   const int white = (mg * phase + eg * scale / SCALE_NORMAL * (PHASE_MAX - phase)) / PHASE_MAX;
-  return side == WHITE ? white : -white;
+  const int whole = WholeScaleFor(strong);
+  if (whole != SCALE_NORMAL) return Finish<TRACE>(white * whole / SCALE_NORMAL, true);
+  return Finish<TRACE>(white, false);
 }
 
 // The search evaluates many positions again (transpositions, the parent's

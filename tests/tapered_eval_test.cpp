@@ -1,6 +1,8 @@
 // The tournament search's tapered evaluation: colour symmetry, its trace
-// (the linear form the tuner fits), draws by material and endgame scaling,
-// the basic mates at a fixed node budget, and how it is chosen.
+// (the linear form the tuner fits), the phase, mobility and king attack by
+// behaviour, draws by material, endgame scaling and known drawn endings,
+// scores that stay off the mate scores, the basic mates at a fixed node
+// budget, and how it is chosen.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -14,6 +16,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "eval/eval.h"
 #include "eval/teval.h"
 #include "engine_setup.h"
 #include "platform/settings.h"
@@ -189,11 +192,19 @@ TEST(TaperedEval, MaterialDrawsAndScaling) {
       {"4k3/8/8/8/8/8/8/4KR2 w - - 0 1", false},
       {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1", false},
       {"4k3/4p3/8/8/8/8/8/3NKN2 w - - 0 1", false},
+      // Two knights mate a lone knight or bishop now and then, when the
+      // defender's own piece takes its king's flight square.
+      {"4kn2/8/8/8/8/8/8/3NKN2 w - - 0 1", false},
+      {"4kb2/8/8/8/8/8/8/3NKN2 b - - 0 1", false},
+      {"3NKN2/8/8/8/8/8/8/4kb2 w - - 0 1", false},
   };
   for (const Case& c : cases) {
     int score = TaperedOf(c.fen);
     EXPECT_EQ(score == 0, c.drawn) << c.fen << " scores " << score;
   }
+  // The two knights keep a small edge, not a loss.
+  EXPECT_GT(TaperedOf("4kn2/8/8/8/8/8/8/3NKN2 w - - 0 1"), 0);
+  EXPECT_LT(TaperedOf("4kb2/8/8/8/8/8/8/3NKN2 b - - 0 1"), 0);
   // A rook against a bishop, and a bishop ahead without pawns, are far from
   // a rook or a minor piece more with pawns on the board.
   EXPECT_LT(TaperedOf("4kb2/8/8/8/8/8/8/4KR2 w - - 0 1"), 60);
@@ -204,6 +215,257 @@ TEST(TaperedEval, MaterialDrawsAndScaling) {
   int same = TaperedOf("4kb2/8/8/8/8/8/P7/2B1K3 w - - 0 1");
   EXPECT_GT(opposite, 0);
   EXPECT_LT(opposite * 3, same * 2);
+}
+
+// The same position with the files mirrored (a to h), for positions
+// without castling rights or an en-passant square.
+static std::string FileMirroredFen(const std::string& fen) {
+  size_t end = fen.find(' ');
+  std::string out;
+  std::string rank;
+  auto flush = [&] {
+    std::string expanded;
+    for (char ch : rank) expanded += std::isdigit(static_cast<unsigned char>(ch)) ? std::string(ch - '0', '1') : std::string(1, ch);
+    std::string packed;
+    int empty = 0;
+    for (auto it = expanded.rbegin(); it != expanded.rend(); ++it) {
+      if (*it == '1') {
+        ++empty;
+        continue;
+      }
+      if (empty) packed += static_cast<char>('0' + empty);
+      empty = 0;
+      packed += *it;
+    }
+    if (empty) packed += static_cast<char>('0' + empty);
+    out += packed;
+    rank.clear();
+  };
+  for (size_t i = 0; i < end; ++i) {
+    if (fen[i] == '/') {
+      flush();
+      out += '/';
+    } else {
+      rank += fen[i];
+    }
+  }
+  flush();
+  return out + fen.substr(end);
+}
+
+// The score for `color`, whoever is to move.
+static int TaperedFor(const std::string& fen, int color) {
+  int score = TaperedOf(fen);
+  return side == color ? score : -score;
+}
+
+// Endings that the material alone calls won and that are drawn: a rook
+// pawn with the bishop that cannot cover its promotion square, the lone
+// king in that corner; a queen against a rook or bishop pawn on the seventh
+// with its king beside it, the queen's king far away.
+// Beside each, the won ending that differs by one thing. Every case counts
+// as given, with the colours exchanged and with the files mirrored, both
+// sides to move.
+TEST(TaperedEval, KnownDrawnEndingsScoreNearZero) {
+  InitEngineForTests();
+  // A queen's side keeps a few points for having the only chance to win.
+  const int near_zero = 40;
+  const int clearly_won = 200;
+  struct Case {
+    const char* placement;  // white is the side with more material
+    bool drawn;
+  };
+  const Case cases[] = {
+      {"k7/8/8/P7/8/2B5/8/4K3", true},
+      {"1k6/8/P7/8/8/8/8/2B1K3", true},
+      {"8/kP6/P7/8/8/2B5/8/4K3", false},  // a second pawn off the rook file
+      {"k7/8/P7/P7/8/2B5/8/4K3", true},
+      {"k7/8/8/P7/8/3B4/8/4K3", false},   // the bishop covers a8
+      {"8/8/8/P7/8/2B5/6k1/K7", false},   // the king is too far from the corner
+      {"7K/8/8/8/8/8/pk6/7Q", true},
+      {"7K/8/8/8/8/8/1kp5/7Q", true},
+      {"8/8/8/8/3K4/8/pk6/7Q", false},    // the queen's king is near
+      {"7K/8/8/8/8/8/3pk3/7Q", false},    // a centre pawn
+  };
+  for (const Case& c : cases) {
+    for (const char* to_move : {" w - - 0 1", " b - - 0 1"}) {
+      const std::string fen = std::string(c.placement) + to_move;
+      const std::string mirrored = FileMirroredFen(fen);
+      const struct {
+        std::string fen;
+        int strong;
+      } forms[] = {{fen, WHITE}, {MirroredFen(fen), BLACK}, {mirrored, WHITE}, {MirroredFen(mirrored), BLACK}};
+      for (const auto& form : forms) {
+        SetUpFEN(form.fen.c_str(), 0);
+        if (InCheck(side ^ 1)) continue;  // the side not to move may not stand in check
+        const int score = TaperedFor(form.fen, form.strong);
+        if (c.drawn)
+          EXPECT_LE(std::abs(score), near_zero) << form.fen;
+        else
+          EXPECT_GT(score, clearly_won) << form.fen;
+      }
+    }
+  }
+  // The bishop's draw is exact.
+  EXPECT_EQ(TaperedOf("k7/8/8/P7/8/2B5/8/4K3 w - - 0 1"), 0);
+  EXPECT_EQ(TaperedOf("k7/8/8/P7/8/2B5/8/4K3 b - - 0 1"), 0);
+}
+
+// The index of the trace's count for one weight pair.
+static int WeightIndexOf(const TaperedPair& w) {
+  return static_cast<int>(&w - reinterpret_cast<const TaperedPair*>(&tapered_weights));
+}
+
+// The entry of a mobility table that the trace of `fen` counts for a
+// single white piece of that kind; -1 when none, or more than one, is.
+static int MobilityCounted(const std::string& fen, const TaperedPair* table, int size) {
+  SetUpFEN(fen.c_str(), 0);
+  TaperedTrace trace;
+  TraceTapered(&trace);
+  int found = -1;
+  for (int i = 0; i < size; ++i) {
+    const int count = trace.count[WeightIndexOf(table[i])];
+    if (count == 0) continue;
+    if (count != 1 || found >= 0) return -1;
+    found = i;
+  }
+  return found;
+}
+
+// A piece's mobility counts the squares it reaches that are empty or hold
+// an enemy piece, never one of its own, nor one an enemy pawn attacks.
+TEST(TaperedEval, MobilityCountsNoSquareOfTheMoversOwnPieces) {
+  InitEngineForTests();
+  const TaperedWeights& w = tapered_weights;
+  struct Case {
+    const char* fen;
+    const TaperedPair* table;
+    int size;
+    int squares;
+  };
+  // Black's pawn on h7 keeps the game out of the lone king's mop-up.
+  const Case cases[] = {
+      // The knight on d4 reaches eight squares.
+      {"4k3/7p/8/8/3N4/8/8/4K3 w - - 0 1", w.knight_mobility, KNIGHT_MOBILITY_SIZE, 8},
+      {"4k3/7p/8/5R2/3N4/8/8/4K3 w - - 0 1", w.knight_mobility, KNIGHT_MOBILITY_SIZE, 7},
+      {"4k3/7p/8/5r2/3N4/8/8/4K3 w - - 0 1", w.knight_mobility, KNIGHT_MOBILITY_SIZE, 8},
+      {"4k3/7p/8/5R2/3N4/8/4P3/4K3 w - - 0 1", w.knight_mobility, KNIGHT_MOBILITY_SIZE, 6},
+      {"4k3/3p3p/8/8/3N4/8/8/4K3 w - - 0 1", w.knight_mobility, KNIGHT_MOBILITY_SIZE, 6},
+      // The rook on a1 stops at its own king on e1, and before its pawn.
+      {"4k3/7p/8/8/8/8/8/R3K3 w - - 0 1", w.rook_mobility, ROOK_MOBILITY_SIZE, 10},
+      {"4k3/7p/8/8/8/P7/8/R3K3 w - - 0 1", w.rook_mobility, ROOK_MOBILITY_SIZE, 4},
+      {"4k3/7p/8/8/8/p7/8/R3K3 w - - 0 1", w.rook_mobility, ROOK_MOBILITY_SIZE, 5},
+      // The bishop on c1 and its pawn on d2.
+      {"4k3/7p/8/8/8/8/8/2B1K3 w - - 0 1", w.bishop_mobility, BISHOP_MOBILITY_SIZE, 7},
+      {"4k3/7p/8/8/8/8/3P4/2B1K3 w - - 0 1", w.bishop_mobility, BISHOP_MOBILITY_SIZE, 2},
+      {"4k3/7p/8/8/8/8/3n4/2B1K3 w - - 0 1", w.bishop_mobility, BISHOP_MOBILITY_SIZE, 3},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MobilityCounted(c.fen, c.table, c.size), c.squares) << c.fen;
+    EXPECT_EQ(MobilityCounted(FileMirroredFen(c.fen), c.table, c.size), c.squares) << FileMirroredFen(c.fen);
+  }
+}
+
+// Pieces that attack the squares around a king count for the attacker:
+// white's attack on black's king raises white's score, and only once two
+// pieces take part.
+TEST(TaperedEval, AnAttackOnAKingsZoneCountsForTheAttacker) {
+  InitEngineForTests();
+  const TaperedWeights& w = tapered_weights;
+  const int queen = WeightIndexOf(w.king_zone_attack[QUEEN]);
+  const int rook = WeightIndexOf(w.king_zone_attack[ROOK]);
+  TaperedTrace trace;
+  // The queen on h5 reaches f7, h7 and h8 of the zone around g8, the rook
+  // on f1 reaches f7 and f8; black's pawn keeps the game out of the lone
+  // king's mop-up.
+  const std::string attack = "6k1/p7/8/7Q/8/8/8/5RK1 w - - 0 1";
+  SetUpFEN(attack.c_str(), 0);
+  TraceTapered(&trace);
+  EXPECT_EQ(trace.count[queen], 3);
+  EXPECT_EQ(trace.count[rook], 2);
+  SetUpFEN(MirroredFen(attack).c_str(), 0);
+  TraceTapered(&trace);
+  EXPECT_EQ(trace.count[queen], -3);
+  EXPECT_EQ(trace.count[rook], -2);
+  // A lone attacker is not an attack.
+  SetUpFEN("6k1/p7/8/7Q/8/8/8/R5K1 w - - 0 1", 0);
+  TraceTapered(&trace);
+  EXPECT_EQ(trace.count[queen], 0);
+}
+
+// With every piece on the board the game is all middlegame; with kings and
+// pawns only, all endgame; each piece takes off its own share.
+TEST(TaperedEval, PhaseRunsFromAllPiecesToKingsAndPawns) {
+  InitEngineForTests();
+  struct Case {
+    const char* fen;
+    int phase;
+  };
+  const Case cases[] = {
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", PHASE_MAX},
+      {"rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNB1KBNR w KQkq - 0 1", PHASE_MAX - 8},
+      {"r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1", 8},
+      {"2b1k1n1/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1", 2},
+      {"4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1", 0},
+      // Extra queens from promotions cannot take the phase past its top.
+      {"qqqqkqqq/pppppppp/8/8/8/8/PPPPPPPP/QQQQKQQQ w - - 0 1", PHASE_MAX},
+  };
+  TaperedTrace trace;
+  for (const Case& c : cases) {
+    SetUpFEN(c.fen, 0);
+    TraceTapered(&trace);
+    EXPECT_EQ(trace.phase, c.phase) << c.fen;
+  }
+  // All middlegame: the score is the middlegame half alone, whatever the
+  // endgame half says.
+  SetUpFEN(cases[0].fen, 0);
+  const int score = TraceTapered(&trace);
+  const TaperedPair* weights = reinterpret_cast<const TaperedPair*>(&tapered_weights);
+  int mg = 0;
+  for (int i = 0; i < TAPERED_WEIGHT_COUNT; ++i) mg += trace.count[i] * weights[i].mg;
+  EXPECT_EQ(score, mg);
+}
+
+// However much material one side has, no static score reaches the scores
+// that the searches read as mates; the search still finds the real mate.
+TEST(TaperedEval, NoStaticScoreReadsAsAMate) {
+  static_assert(STATIC_SCORE_LIMIT < MATE_SCORE - 2 * MAX_PLY, "a static score must not pass for a mate");
+  InitEngineForTests();
+  const std::string absurd = "4k3/8/8/8/8/Q7/QQQQBBNN/QQQQRRK1 w - - 0 1";
+  const int mate_threshold = MATE_SCORE - 2 * MAX_PLY;
+  const struct {
+    std::string fen;
+    int strong;
+  } cases[] = {{absurd, WHITE},
+               {"4k3/8/8/8/8/Q7/QQQQBBNN/QQQQRRK1 b - - 0 1", WHITE},
+               {MirroredFen(absurd), BLACK},
+               {MirroredFen("4k3/8/8/8/8/Q7/QQQQBBNN/QQQQRRK1 b - - 0 1"), BLACK}};
+  for (const auto& c : cases) {
+    const int score = TaperedFor(c.fen, c.strong);
+    EXPECT_LT(score, mate_threshold) << c.fen;
+    EXPECT_GT(score, mate_threshold / 2) << c.fen;  // still a crushing lead
+    TaperedTrace trace;
+    EXPECT_EQ(TraceTapered(&trace), EvaluateTapered()) << c.fen;
+    EXPECT_TRUE(trace.fixed) << c.fen;  // no weight made that score
+  }
+  // The tournament search finds the mate in one (Qa3-a8), and a search too
+  // shallow to see it reports a score that no one reads as a mate.
+  search_mode = SEARCH_TOURNAMENT;
+  tournament_eval = EVAL_TAPERED;
+  time_limit_ms = 1000000000;
+  time_target_ms = 0;
+  search_node_limit = 0;
+  for (int depth : {1, 2}) {
+    SetUpFEN(absurd.c_str(), 1);
+    max_depth = depth;
+    Captured([] { SearchBestMove(OUTPUT_SILENT); });
+    if (depth == 2 || search_score == MATE_SCORE - 1)
+      EXPECT_EQ(search_score, MATE_SCORE - 1) << "depth " << depth;
+    else
+      EXPECT_LT(search_score, mate_threshold) << "depth " << depth;
+  }
+  search_mode = SEARCH_CLASSIC;
+  max_depth = DEFAULT_MAX_DEPTH;
 }
 
 // Plays the game out from `fen` with the tournament search and the tapered
