@@ -16,6 +16,7 @@
 #include "eval/eval.h"
 #include "frontend/uci.h"
 #include "frontend/xboard.h"
+#include "platform/heldoutput.h"
 #include "search/driver.h"
 #include "search/search.h"
 #include "search/ttable.h"
@@ -219,6 +220,35 @@ static int RunCommand(char* word) {
   return 1;
 }
 
+static void Prompt() {
+  std::printf("Varnholt> ");
+  std::fflush(stdout);
+}
+
+// A program that drives the engine sends its first command as it starts
+// it; a console on a pipe whose other end waits for the prompt gets it
+// after this long.
+static constexpr int FIRST_COMMAND_WAIT_MS = 1000;
+
+// With start-up's lines held, a first word that comes at once is read before
+// the first prompt, and decides how they are shown: above the prompt as
+// ever, but to "xboard" without a line that the interface would take for a
+// failed start (it learns what is missing from the protocol's own lines).
+static int ReadFirstWord(char* word) {
+  if (!InputArrivesWithin(FIRST_COMMAND_WAIT_MS)) {
+    ShowHeldOutput(nullptr, 0);
+    Prompt();
+    return ReadWord(word, CONSOLE_WORD_SIZE);
+  }
+  int read = ReadWord(word, CONSOLE_WORD_SIZE);
+  if (read && Is(word, "xboard"))
+    ShowHeldOutput(XBOARD_FAILURE_PHRASES, XBOARD_FAILURE_PHRASE_COUNT);
+  else
+    ShowHeldOutput(nullptr, 0);
+  Prompt();
+  return read;
+}
+
 void ConsoleLoop() {
   char word[CONSOLE_WORD_SIZE];
   for (;;) {
@@ -226,10 +256,15 @@ void ConsoleLoop() {
       ComputerTurn();
       continue;
     }
-    std::printf("Varnholt> ");
-    std::fflush(stdout);
+    int read;
+    if (OutputHeld()) {
+      read = ReadFirstWord(word);
+    } else {
+      Prompt();
+      read = ReadWord(word, sizeof word);
+    }
     // The end of the input ends the program as "exit" does.
-    if (!ReadWord(word, sizeof word)) return;
+    if (!read) return;
     if (!RunCommand(word)) return;
   }
 }

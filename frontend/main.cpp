@@ -1,9 +1,12 @@
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
 #include "frontend/benchcmd.h"
 #include "frontend/config.h"
 #include "frontend/console.h"
+#include "platform/heldoutput.h"
 
 // The one argument a testing framework gives; without one the program is
 // the console and protocol engine.
@@ -20,7 +23,12 @@ int main(int argc, char** argv) {
   // byte after the word "uci" where that loop could not find it.
   std::setvbuf(stdin, nullptr, _IONBF, 0);
   PrintBanner();
+  // A person at a terminal reads start-up's lines at once. On a pipe a GUI
+  // may be at the other end: the console shows them with the first prompt,
+  // once the first command has said who reads them.
+  if (!isatty(STDIN_FILENO)) HoldOutput();
   Startup();
+  StopHoldingOutput();
   ConsoleLoop();
   return 0;
 }

@@ -297,13 +297,22 @@ static void PrintBestMove() {
   Reply("\n");
 }
 
+// The lines that cannot wait for a search's end; every other line waits for
+// it, and the end of the input is a "quit" that cannot come any more.
+static const InputPollRule SEARCH_POLL_RULE_LIST[] = {{"isready", POLL_REPLY, "readyok\n"},
+                                                      {"ponderhit", POLL_PONDERHIT, nullptr},
+                                                      {"stop", POLL_STOP, nullptr},
+                                                      {"quit", POLL_QUIT, nullptr}};
+static const InputPollRules SEARCH_POLL_RULES = {
+    SEARCH_POLL_RULE_LIST, sizeof SEARCH_POLL_RULE_LIST / sizeof SEARCH_POLL_RULE_LIST[0], POLL_KEEP, POLL_QUIT};
+
 // An analysis ("go infinite") looks at the position itself, not the book.
 // An analysis, and a search that still ponders, answers only when told to.
 static void Search(bool infinite, bool ponder) {
   int own_book = book_enabled;
   if (infinite) book_enabled = 0;
   strength_suspended = infinite ? 1 : 0;
-  uci_input_polling = 1;
+  uci_input_polling = &SEARCH_POLL_RULES;
   report_root_moves = 1;
   search_pondering = ponder ? 1 : 0;
   BeginUciSearch();
@@ -314,7 +323,7 @@ static void Search(bool infinite, bool ponder) {
     if (event == UCI_PONDERHIT && search_pondering) break;
   }
   EndUciSearch();
-  uci_input_polling = 0;
+  uci_input_polling = nullptr;
   report_root_moves = 0;
   search_pondering = 0;
   book_enabled = own_book;

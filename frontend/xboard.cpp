@@ -22,6 +22,9 @@
 #include "search/strength.h"
 #include "search/ttable.h"
 
+const char* const XBOARD_FAILURE_PHRASES[XBOARD_FAILURE_PHRASE_COUNT] = {"not found", "No such file",
+                                                                         "Permission denied", "can't alloc"};
+
 static constexpr int TOLD_PREFIX = 5;
 // An analysis runs until the interface says otherwise.
 static constexpr int ANALYSIS_DEPTH = 10000;
@@ -87,10 +90,39 @@ static int GameOver() {
   return 1;
 }
 
+// While the engine thinks on its move, "?" asks for the move now and "quit"
+// ends the program without one; other lines wait for the move. The end of
+// the input lets the move be made first, as the lines before it asked.
+static const InputPollRule THINKING_POLL_RULE_LIST[] = {{"?", POLL_STOP, nullptr}, {"quit", POLL_QUIT, nullptr}};
+static const InputPollRules THINKING_POLL_RULES = {
+    THINKING_POLL_RULE_LIST, sizeof THINKING_POLL_RULE_LIST / sizeof THINKING_POLL_RULE_LIST[0], POLL_KEEP,
+    POLL_KEEP};
+
+// During an analysis "." asks for a status line, which the engine does not
+// give: the interface soon stops asking, and the analysis goes on as if the
+// line had not come rather than start again. Any other line ends it, and
+// the loop runs the line.
+static const InputPollRule ANALYSIS_POLL_RULE_LIST[] = {{".", POLL_DROP, nullptr}};
+static const InputPollRules ANALYSIS_POLL_RULES = {
+    ANALYSIS_POLL_RULE_LIST, sizeof ANALYSIS_POLL_RULE_LIST / sizeof ANALYSIS_POLL_RULE_LIST[0],
+    POLL_STOP_AND_KEEP, POLL_STOP};
+
+// Thinks on the engine's move. Lines that were already waiting when it began
+// came before the move was asked for in a script, and run after it in order.
+static void Think() {
+  uci_input_polling = &THINKING_POLL_RULES;
+  BeginUciSearch();
+  KeepWaitingLines();
+  SearchBestMove(ThinkingOutput());
+  EndUciSearch();
+  uci_input_polling = nullptr;
+}
+
 static void EngineTurn() {
   if (GameOver()) return;
   ApplyTimeControl();
-  SearchBestMove(ThinkingOutput());
+  Think();
+  if (UciQuitRequested()) return;
   Move best = pv[0][0];
   if (best.id == 0) {
     Reply("(no legal moves)\n");
@@ -116,10 +148,13 @@ static void Analyze() {
   max_depth = ANALYSIS_DEPTH;
   time_limit_ms = ANALYSIS_TIME_MS;
   time_target_ms = 0;
-  uci_input_polling = INPUT_POLL_ANY_LINE;
+  uci_input_polling = &ANALYSIS_POLL_RULES;
+  BeginUciSearch();
   SearchBestMove(OUTPUT_XBOARD);
-  WaitForInputLine();
-  uci_input_polling = 0;
+  while (WaitForUciEvent() != UCI_STOP) {
+  }
+  EndUciSearch();
+  uci_input_polling = nullptr;
   book_enabled = own_book;
   strength_suspended = 0;
   max_depth = saved_depth;
@@ -315,8 +350,21 @@ static void HintCommand() {
 
 static bool Is(const char* word, const char* command) { return std::strcmp(word, command) == 0; }
 
+// "ping N" is answered once every line before it has run, whatever the
+// state, so that the interface knows which of its commands took effect.
+static void Pong(const char* line) {
+  char number[XBOARD_LINE_SIZE] = "";
+  std::sscanf(line, "%*s %255s", number);
+  std::printf("pong%s%s\n", number[0] != 0 ? " " : "", number);
+  std::fflush(stdout);
+}
+
 // Runs one protocol line; returns 0 when the line ends the session.
 static int RunLine(const char* line, const char* word) {
+  if (Is(word, "ping")) {
+    Pong(line);
+    return 1;
+  }
   if (editing) {
     RunEditLine(word);
     return 1;
@@ -358,6 +406,12 @@ static int RunLine(const char* line, const char* word) {
   } else if (Is(word, "hard") || Is(word, "easy") || Is(word, "random") || Is(word, "computer") ||
              Is(word, "name") || Is(word, "accepted") || Is(word, "rejected") ||
              Is(word, "otim")) {
+  } else if (Is(word, "result")) {
+    // The interface ended the game (its comment says why): no more moves.
+    computer_side = NO_COLOR;
+  } else if (Is(word, "?") || Is(word, "draw")) {
+    // A "?" that came after the move was made asks for nothing; a draw
+    // offer is declined by playing on.
   } else if (Is(word, "go")) {
     if (!analyzing) computer_side = side;
   } else if (Is(word, "hint")) {
@@ -412,10 +466,12 @@ void XboardLoop() {
   char word[XBOARD_LINE_SIZE];
   for (;;) {
     if (analyzing) {
-      if (analysis_due && !PieceOfLinePending()) Analyze();
+      // A board being edited is no position yet: the analysis waits for ".".
+      if (!editing && analysis_due && !PieceOfLinePending()) Analyze();
       analysis_due = false;
     } else if (side == computer_side) {
       EngineTurn();
+      if (UciQuitRequested()) return;
       continue;
     }
     // The interface is gone when its end of the pipe closes: end as "quit".

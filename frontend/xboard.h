@@ -5,4 +5,8 @@
 
 constexpr int XBOARD_LINE_SIZE = 256;
 
+// xboard takes an engine line that contains any of these for a failed start.
+constexpr int XBOARD_FAILURE_PHRASE_COUNT = 4;
+extern const char* const XBOARD_FAILURE_PHRASES[XBOARD_FAILURE_PHRASE_COUNT];
+
 void XboardLoop();

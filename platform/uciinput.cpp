@@ -8,7 +8,7 @@
 #include <cstring>
 
 int uci_input_fd = STDIN_FILENO;
-int uci_input_polling;
+const InputPollRules* uci_input_polling;
 
 // Room for a few lines: the lines a poll passes over wait here for the loop.
 static constexpr int BUFFER_SIZE = 4 * UCI_LINE_SIZE;
@@ -26,8 +26,6 @@ static int dropped_lines;
 static bool input_ended;
 static bool stop_requested;
 static bool quit_requested;
-
-enum PolledCommand { OTHER_COMMAND, ISREADY, PONDERHIT, STOP, QUIT };
 
 void ResetUciInput() {
   filled = 0;
@@ -138,43 +136,54 @@ static bool FirstWordIs(int from, int end, const char* word) {
   return from + length == end || IsBlank(buffer[from + length]);
 }
 
-static PolledCommand CommandOf(int from, int end) {
-  if (FirstWordIs(from, end, "isready")) return ISREADY;
-  if (FirstWordIs(from, end, "ponderhit")) return PONDERHIT;
-  if (FirstWordIs(from, end, "stop")) return STOP;
-  if (FirstWordIs(from, end, "quit")) return QUIT;
-  return OTHER_COMMAND;
+// The rule for the line [from, end), or null when the rules name none.
+static const InputPollRule* RuleFor(int from, int end) {
+  for (int i = 0; i < uci_input_polling->count; ++i) {
+    const InputPollRule& rule = uci_input_polling->rules[i];
+    if (FirstWordIs(from, end, rule.first_word)) return &rule;
+  }
+  return nullptr;
+}
+
+// What an action does to the search; every action but the two that keep
+// the line has removed it already.
+static int EventOf(int action) {
+  switch (action) {
+    case POLL_PONDERHIT:
+      return UCI_PONDERHIT;
+    case POLL_QUIT:
+      quit_requested = true;
+      stop_requested = true;
+      return UCI_STOP;
+    case POLL_STOP:
+    case POLL_STOP_AND_KEEP:
+      stop_requested = true;
+      return UCI_STOP;
+    default:
+      return UCI_NO_EVENT;
+  }
 }
 
 // The line [from, end] is one a poll has seen: it is answered and removed,
-// or passed over and kept for the loop.
+// or passed over and kept for the loop, as the rules say.
 static int HandlePolledLine(int from, int end) {
   if (end - from > UCI_LINE_SIZE - 1) {
     RemoveBytes(from, end + 1 - from);
     ++dropped_lines;
     return UCI_NO_EVENT;
   }
-  PolledCommand command = CommandOf(from, end);
-  if (command == OTHER_COMMAND) {
+  const InputPollRule* rule = RuleFor(from, end);
+  int action = rule != nullptr ? rule->action : uci_input_polling->other_lines;
+  if (action == POLL_KEEP || action == POLL_STOP_AND_KEEP) {
     left_for_loop = end + 1;
-    return UCI_NO_EVENT;
+  } else {
+    RemoveBytes(from, end + 1 - from);
   }
-  RemoveBytes(from, end + 1 - from);
-  switch (command) {
-    case ISREADY:
-      std::fputs("readyok\n", stdout);
-      std::fflush(stdout);
-      return UCI_NO_EVENT;
-    case PONDERHIT:
-      return UCI_PONDERHIT;
-    case QUIT:
-      quit_requested = true;
-      stop_requested = true;
-      return UCI_STOP;
-    default:
-      stop_requested = true;
-      return UCI_STOP;
+  if (action == POLL_REPLY && rule != nullptr && rule->reply != nullptr) {
+    std::fputs(rule->reply, stdout);
+    std::fflush(stdout);
   }
+  return EventOf(action);
 }
 
 void BeginUciSearch() {
@@ -182,34 +191,19 @@ void BeginUciSearch() {
   left_for_loop = 0;
 }
 
+void KeepWaitingLines() {
+  ReadMore(NO_WAIT);
+  int whole = filled;
+  while (whole > 0 && buffer[whole - 1] != '\n') --whole;
+  left_for_loop = whole;
+}
+
 void EndUciSearch() {
   stop_requested = false;
   left_for_loop = 0;
 }
 
-// xboard sends "." now and then during an analysis to ask for a status
-// line. The engine gives none, so the interface soon stops asking; the
-// analysis goes on as if the line had not come, rather than start again.
-static void DropStatusRequests() {
-  for (int end = LineEnd(0); end >= 0 && FirstWordIs(0, end, "."); end = LineEnd(0)) RemoveBytes(0, end + 1);
-}
-
-int InputLineWaiting() {
-  ReadMore(NO_WAIT);
-  if (uci_input_polling == INPUT_POLL_ANY_LINE) DropStatusRequests();
-  return dropped_lines > 0 || LineEnd(0) >= 0 || input_ended || filled == BUFFER_SIZE ? 1 : 0;
-}
-
-void WaitForInputLine() {
-  while (!InputLineWaiting()) {
-    pollfd ready = {uci_input_fd, POLLIN, 0};
-    poll(&ready, 1, WAIT_FOREVER);
-  }
-}
-
 int PollUciInput() {
-  // The xboard analysis ends at any whole line, which the loop then reads.
-  if (uci_input_polling == INPUT_POLL_ANY_LINE) return InputLineWaiting() ? UCI_STOP : UCI_NO_EVENT;
   if (stop_requested) return UCI_STOP;
   ReadMore(NO_WAIT);
   for (;;) {
@@ -218,8 +212,8 @@ int PollUciInput() {
     int event = HandlePolledLine(left_for_loop, end);
     if (event != UCI_NO_EVENT) return event;
   }
-  // The end of the input is a "quit" that cannot come any more.
-  if (input_ended) quit_requested = stop_requested = true;
+  // The end of the input is a line that cannot come any more.
+  if (input_ended && EventOf(uci_input_polling->input_end) != UCI_NO_EVENT) return UCI_STOP;
   // Lines kept for later that fill the buffer leave no room for a "stop":
   // the search ends so that the loop can read them.
   if (filled == BUFFER_SIZE && LineEnd(left_for_loop) < 0) stop_requested = true;
@@ -230,6 +224,7 @@ int WaitForUciEvent() {
   for (;;) {
     int event = PollUciInput();
     if (event != UCI_NO_EVENT) return event;
+    if (input_ended) return UCI_STOP;
     pollfd ready = {uci_input_fd, POLLIN, 0};
     poll(&ready, 1, WAIT_FOREVER);
   }

@@ -1,9 +1,18 @@
 // The protocol loop end to end: the program runs with scripted standard
 // input and its whole output is compared with reviewed transcripts. Searches
 // run at a fixed depth, so node counts are stable; no book file is present.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,6 +68,98 @@ std::string FirstMove(const std::string& text) {
   while (at != std::string::npos && at > 0 && text[at - 1] != '\n') at = text.find("move ", at + 1);
   if (at == std::string::npos) return "";
   return text.substr(at + 5, text.find('\n', at) - at - 5);
+}
+
+// A line of output and when it came, in seconds from the start.
+struct TimedLine {
+  double seconds;
+  std::string text;
+};
+
+struct TimedRun {
+  std::vector<TimedLine> lines;
+  double ended = -1;  // when the program ended; -1 when it was killed
+  int exit_code = -1;
+};
+
+// What an interface sends, and when: seconds from the start, text.
+using Schedule = std::vector<std::pair<double, std::string>>;
+
+// Runs the program as a GUI drives it, on pipes: each text of `schedule` is
+// written at its time and the input stays open after the last one, as an
+// interface keeps its end open. The program is killed when it has not ended
+// `seconds` after the start.
+TimedRun RunOnSchedule(const Schedule& schedule, int seconds, const Fixture& files = {}) {
+  namespace fs = std::filesystem;
+  char folder_name[] = "/tmp/varnholt-timed-XXXXXX";
+  TimedRun run;
+  if (mkdtemp(folder_name) == nullptr) return run;
+  const fs::path folder = folder_name;
+  for (const auto& [name, contents] : files) std::ofstream(folder / name, std::ios::binary) << contents;
+  int to_program[2], from_program[2];
+  if (pipe(to_program) != 0 || pipe(from_program) != 0) return run;
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(127);
+    dup2(to_program[0], STDIN_FILENO);
+    dup2(from_program[1], STDOUT_FILENO);
+    for (int fd : {to_program[0], to_program[1], from_program[0], from_program[1]}) close(fd);
+    execl(VARNHOLT_BINARY, "varnholt", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(to_program[0]);
+  close(from_program[1]);
+  signal(SIGPIPE, SIG_IGN);
+  const auto start = std::chrono::steady_clock::now();
+  auto now = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+  size_t next = 0;
+  std::string partial;
+  bool output_open = true;
+  while (output_open && now() < seconds) {
+    while (next < schedule.size() && schedule[next].first <= now()) {
+      const std::string& text = schedule[next++].second;
+      if (write(to_program[1], text.data(), text.size()) < 0) break;
+    }
+    pollfd ready = {from_program[0], POLLIN, 0};
+    if (poll(&ready, 1, 10) <= 0) continue;
+    char chunk[4096];
+    ssize_t count = read(from_program[0], chunk, sizeof chunk);
+    if (count <= 0) {
+      output_open = false;
+      break;
+    }
+    partial.append(chunk, static_cast<size_t>(count));
+    for (size_t end = partial.find('\n'); end != std::string::npos; end = partial.find('\n')) {
+      run.lines.push_back({now(), partial.substr(0, end)});
+      partial.erase(0, end + 1);
+    }
+  }
+  int status = 0;
+  if (output_open) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  } else {
+    run.ended = now();
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
+  }
+  close(to_program[1]);
+  close(from_program[0]);
+  fs::remove_all(folder);
+  return run;
+}
+
+// The first line that starts with `prefix`, or null.
+const TimedLine* FindLine(const TimedRun& run, const std::string& prefix) {
+  for (const TimedLine& line : run.lines)
+    if (line.text.rfind(prefix, 0) == 0) return &line;
+  return nullptr;
+}
+
+std::string Joined(const TimedRun& run) {
+  std::string text;
+  for (const TimedLine& line : run.lines) text += line.text + "\n";
+  return text;
 }
 
 }  // namespace
@@ -374,6 +475,170 @@ TEST(Xboard, AnalyzeSearchesTheCurrentPositionUntilTold) {
   EXPECT_TRUE(move[1] == '2' || move[1] == '1') << left.output;  // white's move: e2e4 was undone
 }
 
+
+// xboard sets up a position with "edit" in Analysis mode when the engine
+// does not announce setboard. No analysis runs on the board being edited;
+// the "." that ends the edit is no status request, and afterwards the
+// analysis is of the edited board (two bare kings: only king moves).
+TEST(Xboard, EditDuringAnalysisAnalysesTheEditedBoard) {
+  TimedRun run = RunOnSchedule({{0, "xboard\nprotover 2\nnew\nforce\nanalyze\n"},
+                                {1, "edit\n#\nKe1\nc\nKe8\n.\n"},
+                                {2, "exit\n"},
+                                {2.5, "quit\n"}},
+                               30);
+  const std::string output = Joined(run);
+  ASSERT_GE(run.ended, 0) << "still running with its input open:\n" << output;
+  EXPECT_LT(run.ended, 2.5 + 5) << output;
+  EXPECT_EQ(run.exit_code, 0) << output;
+  EXPECT_EQ(output.find("Error"), std::string::npos) << output;
+  std::vector<Thinking> lines = ThinkingLines(output);
+  ASSERT_FALSE(lines.empty()) << output;
+  // From depth 1 twice: the initial position, then the edited one.
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const Thinking& t) { return t.depth == 1; }), 2)
+      << output;
+  EXPECT_EQ(lines.back().pv.rfind(" e1", 0), 0u) << output;
+}
+
+// While the engine thinks on its move in a game, "?" makes it move at once
+// and "quit" ends it without a move; any other line waits for the move and
+// then runs ("ping" is answered after it). 30 s per move would be the move's
+// time without them.
+TEST(Xboard, QuestionMarkAndQuitAreReadWhileTheEngineThinks) {
+  const std::string start =
+      "xboard\nprotover 2\nnew\nforce\n"
+      "setboard r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1\nst 30\ngo\n";
+  TimedRun moved = RunOnSchedule({{0, start}, {1, "ping 5\n"}, {2, "?\n"}, {6, "quit\n"}}, 45);
+  const std::string output = Joined(moved);
+  const TimedLine* move = FindLine(moved, "move ");
+  ASSERT_NE(move, nullptr) << output;
+  EXPECT_GE(move->seconds, 2) << "moved before the \"?\":\n" << output;
+  EXPECT_LT(move->seconds, 2 + 5) << output;
+  const TimedLine* pong = FindLine(moved, "pong 5");
+  ASSERT_NE(pong, nullptr) << output;
+  EXPECT_GT(pong, move) << "the ping did not wait for the move:\n" << output;
+  EXPECT_EQ(output.find("Error"), std::string::npos) << output;
+  EXPECT_EQ(moved.exit_code, 0) << output;
+
+  TimedRun quit = RunOnSchedule({{0, start}, {1, "quit\n"}}, 45);
+  ASSERT_GE(quit.ended, 0) << Joined(quit);
+  EXPECT_LT(quit.ended, 1 + 5) << Joined(quit);
+  EXPECT_EQ(quit.exit_code, 0) << Joined(quit);
+  EXPECT_EQ(FindLine(quit, "move "), nullptr) << Joined(quit);
+  EXPECT_TRUE(EndsWith(Joined(quit), END_OF_PROGRAM)) << Joined(quit);
+}
+
+// What xboard 4.9.1 sends around a game, each in its place: "ping" is
+// answered in every state (idle, force, a finished game, analysis, edit),
+// "result" quietly ends the engine's play, and nothing is an error.
+TEST(Xboard, CommandsOfAGameAroundTheMovesGetNoError) {
+  RunResult run = RunXboard(
+      "protover 2\naccepted myname\naccepted done\nnew\nrandom\nlevel 0 0:10 0.1\npost\nhard\neasy\n"
+      "ping 1\nsd 2\nforce\ncomputer\nping 2\nname Opponent\ntime 1000\notim 1000\n"
+      "f2f3\ne7e5\ng2g4\nd8h4\nping 3\n"       // fool's mate: a finished game
+      "result 0-1 {Black mates}\nping 4\n"
+      "new\nrandom\nlevel 0 0:10 0.1\npost\nhard\neasy\nping 5\ntime 1000\notim 1000\ne2e4\n"
+      "?\ndraw\nresult 1-0 {White wins on time}\nd2d4\nping 6\n"  // no move after the result
+      "force\nanalyze\nping 7\nexit\nedit\nping 8\n#\nKe1\nc\nKe8\n.\nping 9\n"
+      "quit\n");
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output.find("Error"), std::string::npos) << run.output;
+  size_t at = 0;
+  for (int n = 1; n <= 9; ++n) {
+    size_t pong = run.output.find("\npong " + std::to_string(n) + "\n", at);
+    ASSERT_NE(pong, std::string::npos) << n << run.output;
+    at = pong + 1;
+  }
+  // The result adds nothing: the next ping's answer follows the mate's line.
+  EXPECT_NE(run.output.find("0-1 {-Black mates-}\npong 3\npong 4\n"), std::string::npos) << run.output;
+  // One engine move in the second game, the answer to e2e4; none to d2d4.
+  std::string second = After(run.output, "pong 5\n");
+  EXPECT_EQ(second.find("\nmove "), second.rfind("\nmove ")) << run.output;
+  EXPECT_NE(second.find("\nmove "), std::string::npos) << run.output;
+  EXPECT_EQ(After(second, "pong 6").find("\nmove "), std::string::npos) << run.output;
+}
+
+// xboard takes any engine line that says "not found" (or one of a few other
+// phrases) for a failed start. Start-up in a folder with the INI file and
+// no book used to print one before the "xboard" command arrived.
+TEST(Xboard, StartUpSaysNothingThatReadsAsAFailedStart) {
+  const Fixture shipped_ini_only = {
+      {"varnholt_5_00.ini", ReadFile(std::string(VARNHOLT_SOURCE_DIR) + "/run/varnholt_5_00.ini")}};
+  RunResult run = RunProgram("xboard\nprotover 2\nnew\nquit\n", shipped_ini_only);
+  EXPECT_EQ(run.exit_code, 0);
+  std::istringstream lines(run.output);
+  for (std::string line; std::getline(lines, line);)
+    for (const char* phrase : {"not found", "No such file", "Permission denied", "can't alloc"})
+      EXPECT_EQ(line.find(phrase), std::string::npos) << line;
+  // The interface still learns which files the engine uses and misses.
+  EXPECT_NE(run.output.find("\n# INI file varnholt_5_00.ini\n# no book file varnholt.vbk"), std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("feature done=1\n"), std::string::npos) << run.output;
+
+  // A console command shows start-up's lines as ever, above the first prompt.
+  RunResult console = RunProgram("d\nexit\n", shipped_ini_only);
+  EXPECT_NE(console.output.find("varnholt_5_00.ini found. Loading engine attributes.\n"), std::string::npos)
+      << console.output;
+  EXPECT_NE(console.output.find("Book file varnholt.vbk not found.\nVarnholt> "), std::string::npos)
+      << console.output;
+  RunResult nothing = RunProgram("", shipped_ini_only);
+  EXPECT_TRUE(EndsWith(nothing.output, "Book file varnholt.vbk not found.\nVarnholt> " + std::string(END_OF_PROGRAM)))
+      << nothing.output;
+}
+
+// Only a pipe can have a GUI at its other end: a person at a terminal reads
+// every start-up line at once, also when the first command typed is
+// "xboard".
+TEST(Xboard, AtATerminalStartUpLinesAreAllShown) {
+  namespace fs = std::filesystem;
+  const std::string ini = ReadFile(std::string(VARNHOLT_SOURCE_DIR) + "/run/varnholt_5_00.ini");
+  const std::string input = "xboard\nprotover 2\nquit\n";
+  int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  const std::string terminal_name = ptsname(terminal);
+  char folder_name[] = "/tmp/varnholt-terminal-XXXXXX";
+  ASSERT_NE(mkdtemp(folder_name), nullptr);
+  std::ofstream(fs::path(folder_name) / "varnholt_5_00.ini") << ini;
+  int from_program[2];
+  ASSERT_EQ(pipe(from_program), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int typed = open(terminal_name.c_str(), O_RDWR | O_NOCTTY);
+    if (typed < 0 || chdir(folder_name) != 0) _exit(127);
+    dup2(typed, STDIN_FILENO);
+    dup2(from_program[1], STDOUT_FILENO);
+    for (int fd : {typed, terminal, from_program[0], from_program[1]}) close(fd);
+    execl(VARNHOLT_BINARY, "varnholt", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(from_program[1]);
+  ASSERT_EQ(write(terminal, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  std::string output;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!EndsWith(output, END_OF_PROGRAM) && std::chrono::steady_clock::now() < deadline) {
+    pollfd ready = {from_program[0], POLLIN, 0};
+    if (poll(&ready, 1, 50) <= 0) continue;
+    char chunk[4096];
+    ssize_t count = read(from_program[0], chunk, sizeof chunk);
+    if (count <= 0) break;
+    output.append(chunk, static_cast<size_t>(count));
+  }
+  EXPECT_NE(output.find("Book file varnholt.vbk not found.\nVarnholt> \n# INI file"), std::string::npos) << output;
+  EXPECT_NE(output.find("feature done=1\n"), std::string::npos) << output;
+  close(terminal);
+  const auto end_deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (waitpid(pid, nullptr, WNOHANG) != pid) {
+    if (std::chrono::steady_clock::now() > end_deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      break;
+    }
+    poll(nullptr, 0, 10);
+  }
+  close(from_program[0]);
+  fs::remove_all(folder_name);
+}
 
 // Lines past the 255-byte buffer arrive in pieces, each taken as a line;
 // empty and blank lines are skipped; nonsense limits change nothing, so the
