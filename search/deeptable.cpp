@@ -48,6 +48,8 @@ static int AgeOf(const DeepEntry& e) {
   return (search_age - (e.bound_and_age >> AGE_SHIFT)) & AGE_MASK;
 }
 
+int DeepEntryIsCurrent(const DeepEntry& e) { return AgeOf(e) == 0 ? 1 : 0; }
+
 // The entry to overwrite: the position's own, else an empty one, else the
 // one that is shallowest once age is counted against it.
 static DeepEntry* VictimFor(DeepBucket* bucket, uint64_t key) {

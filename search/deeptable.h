@@ -32,4 +32,7 @@ int ProbeDeep(uint64_t key, DeepEntry* found);
 // The permille of the first entries (a thousand, or all of a smaller
 // table) that the current search has written.
 int DeepPermilleInUse();
+// Whether the entry was written by the current search (since the last
+// AgeDeepTable).
+int DeepEntryIsCurrent(const DeepEntry& e);
 void StoreDeep(uint64_t key, int depth, int bound, int score, Move move);

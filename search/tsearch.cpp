@@ -55,6 +55,9 @@ static Move killers[MAX_PLY][2];
 static int quiet_history[2][HISTORY_SIZE];
 static int reduction[REDUCTION_TABLE][REDUCTION_TABLE];
 static bool reduction_ready;
+// Off for a search that must not miss a mate of its depth (UCI "go mate"):
+// every move is then searched to the full depth.
+static bool pruning = true;
 
 static void BuildReductions() {
   for (int d = 1; d < REDUCTION_TABLE; ++d)
@@ -78,6 +81,7 @@ void PrepareTournamentSearch() {
   if (!reduction_ready) BuildReductions();
   std::memset(killers, 0, sizeof killers);
   std::memset(quiet_history, 0, sizeof quiet_history);
+  pruning = mate_search_moves == 0;
   AgeDeepTable();
 }
 
@@ -230,7 +234,61 @@ static inline void UpdateLine(Move move) {
   pv_length[p] = pv_length[p + 1];
 }
 
-static int Quiesce(int alpha, int beta) {
+// Whether a quiet move can give check: it lands where its piece attacks
+// the enemy king, or it leaves a line through that king, which may uncover
+// a slider. Only these are made to find out.
+static bool MightGiveCheck(Move move) {
+  uint64_t king = piece_set[xside][KING];
+  if (king == 0) return false;
+  int king_square = LowestSquare(king);
+  const RaySets& t = ray_sets;
+  uint64_t to = SquareBit(move.to);
+  if ((t.rook_lines[king_square] | t.bishop_lines[king_square]) & SquareBit(move.from)) return true;
+  switch (board[move.from].piece) {
+    case PAWN:
+      return (t.pawn_attackers[side][king_square] & to) != 0;
+    case KNIGHT:
+      return (t.knight[king_square] & to) != 0;
+    case BISHOP:
+      return (t.bishop_lines[king_square] & to) != 0;
+    case ROOK:
+      return (t.rook_lines[king_square] & to) != 0;
+    case QUEEN:
+      return ((t.rook_lines[king_square] | t.bishop_lines[king_square]) & to) != 0;
+    default:
+      return false;
+  }
+}
+
+static int Quiesce(int alpha, int beta, bool checks);
+
+// The quiet checks of a capture search's first ply, after its captures
+// failed to reach beta: a mate in one at the horizon is seen, also behind
+// a null move or a razoring test.
+static int QuietChecks(int alpha, int beta, int best) {
+  GenerateMoves();
+  for (int i = ply_first[ply]; i < ply_end[ply]; ++i) {
+    Move move = move_list[i].move;
+    if (!IsQuiet(move) || (move.bits & MOVE_CASTLE) || !MightGiveCheck(move)) continue;
+    if (!MakeMove(move)) continue;
+    if (!InCheck(side)) {
+      TakeBack();
+      continue;
+    }
+    int score = -Quiesce(-beta, -alpha, false);
+    TakeBack();
+    if (score > best) {
+      best = score;
+      if (score > alpha) {
+        alpha = score;
+        if (score >= beta) break;
+      }
+    }
+  }
+  return best;
+}
+
+static int Quiesce(int alpha, int beta, bool checks) {
   CountQuiescenceNode();
   pv_length[ply] = ply;
   if (ply >= LAST_PLY) return StaticEval();
@@ -258,16 +316,17 @@ static int Quiesce(int alpha, int beta) {
         continue;
     }
     if (!MakeMove(move)) continue;
-    int score = -Quiesce(-beta, -alpha);
+    int score = -Quiesce(-beta, -alpha, false);
     TakeBack();
     if (score > best) {
       best = score;
       if (score > alpha) {
         alpha = score;
-        if (score >= beta) break;
+        if (score >= beta) return best;
       }
     }
   }
+  if (checks && !in_check && ply < LAST_PLY - 1) best = QuietChecks(alpha, beta, best);
   return best;
 }
 
@@ -299,14 +358,15 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
   if (ply >= LAST_PLY) return StaticEval();
   const bool in_check = InCheck(side);
   if (in_check) ++depth;
-  if (depth <= 0) return Quiesce(alpha, beta);
+  if (depth <= 0) return Quiesce(alpha, beta, true);
   CountNode();
 
   Move table_move = NO_MOVE;
   DeepEntry entry;
   if (ProbeDeep(board_key, &entry)) {
     table_move.id = entry.move;
-    if (!pv_node && entry.depth >= depth) {
+    // A search without pruning trusts no bound that a pruned search left.
+    if (!pv_node && entry.depth >= depth && (pruning || DeepEntryIsCurrent(entry))) {
       int score = ScoreFromTable(entry.score);
       int bound = DeepBound(entry);
       if (bound == BOUND_EXACT || (bound == BOUND_LOWER && score >= beta) ||
@@ -317,13 +377,13 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
 
   const int static_eval = in_check ? -INFINITE_SCORE : StaticEval();
   const bool beta_is_mate = std::abs(beta) >= MATE_BOUND;
-  if (!pv_node && !in_check && !beta_is_mate) {
+  if (pruning && !pv_node && !in_check && !beta_is_mate) {
     if (depth <= STATIC_CUT_DEPTH && static_eval - STATIC_CUT_MARGIN * depth >= beta) return static_eval;
     if (allow_null && depth >= NULL_MOVE_MIN_DEPTH && static_eval >= beta && HasPieces(side) &&
         NullMoveRefutes(depth, beta))
       return beta;
     if (depth <= RAZOR_DEPTH && static_eval + RAZOR_MARGIN * depth <= alpha) {
-      int score = Quiesce(alpha, alpha + 1);
+      int score = Quiesce(alpha, alpha + 1, true);
       if (score <= alpha) return score;
     }
   }
@@ -341,12 +401,16 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
     PickBest(i);
     Move move = move_list[i].move;
     const bool quiet = IsQuiet(move);
-    const bool prunable = !pv_node && !in_check && quiet && legal > 0 && best_score > -MATE_BOUND;
-    if (prunable && depth <= LATE_MOVE_DEPTH && quiet_count >= LATE_MOVE_COUNT[depth]) continue;
+    const bool prunable = pruning && !pv_node && !in_check && quiet && legal > 0 && best_score > -MATE_BOUND;
     if (!MakeMove(move)) continue;
     ++legal;
     if (ply == 1 && report_root_moves) NoteRootMove(move);
+    // A check is never pruned here: the short mates are made of them.
     const bool gives_check = InCheck(side);
+    if (prunable && !gives_check && depth <= LATE_MOVE_DEPTH && quiet_count >= LATE_MOVE_COUNT[depth]) {
+      TakeBack();
+      continue;
+    }
     if (prunable && !gives_check && depth <= FUTILITY_DEPTH && static_eval + FUTILITY_MARGIN[depth] <= alpha) {
       TakeBack();
       if (quiet_count < QUIETS_KEPT) quiets[quiet_count++] = move;
@@ -357,7 +421,7 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
       score = -Search(depth - 1, -beta, -alpha, true);
     } else {
       int r = 0;
-      if (quiet && !in_check && !gives_check && move_list[i].score < ORDER_KILLER_SECOND)
+      if (pruning && quiet && !in_check && !gives_check && move_list[i].score < ORDER_KILLER_SECOND)
         r = LateMoveReduction(depth, legal, pv_node);
       score = -Search(depth - 1 - r, -alpha - 1, -alpha, true);
       if (score > alpha && r > 0) score = -Search(depth - 1, -alpha - 1, -alpha, true);
@@ -388,4 +452,4 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
 
 int TournamentRoot(int depth, int alpha, int beta) { return Search(depth, alpha, beta, false); }
 
-int CaptureSearchScore() { return Quiesce(-INFINITE_SCORE, INFINITE_SCORE); }
+int CaptureSearchScore() { return Quiesce(-INFINITE_SCORE, INFINITE_SCORE, false); }

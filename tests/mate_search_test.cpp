@@ -1,0 +1,94 @@
+// Short mates: a mate search ("go mate N") finds every mate in N moves, and
+// a plain search of 2N + 2 plies reports it too. The positions come from the
+// engine's own games (tests/data/mate_positions.txt, made by
+// tests/tools/collect_mates.py), each with its shortest mate.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "board/notation.h"
+#include "book/book.h"
+#include "engine_setup.h"
+#include "platform/settings.h"
+#include "search/driver.h"
+#include "search/search.h"
+#include "search/ttable.h"
+#include "transcript.h"
+
+namespace {
+
+struct MatePosition {
+  std::string fen;
+  int moves;
+};
+
+std::vector<MatePosition> ReadMatePositions() {
+  std::vector<MatePosition> positions;
+  std::istringstream rows(ReadFile(TestDataPath("mate_positions.txt")));
+  std::string row;
+  while (std::getline(rows, row)) {
+    size_t bar = row.find('|');
+    if (row.empty() || row[0] == '#' || bar == std::string::npos) continue;
+    positions.push_back({row.substr(0, bar), std::stoi(row.substr(bar + 1))});
+  }
+  return positions;
+}
+
+// The score of a search of `fen` from a cleared table, the tournament search
+// with the evaluation the engine plays with.
+int SearchFromScratch(const std::string& fen, int depth, int mate_moves) {
+  InitEngineForTests();
+  LoadFenText(fen);
+  ClearTable();
+  search_mode = SEARCH_TOURNAMENT;
+  tournament_eval = EVAL_TAPERED;
+  book_enabled = 0;
+  max_depth = depth;
+  time_limit_ms = 1000000000;
+  time_target_ms = 0;
+  mate_search_moves = mate_moves;
+  SearchBestMove(OUTPUT_SILENT);
+  // Tests that share the process expect the start-up settings.
+  mate_search_moves = 0;
+  search_mode = SEARCH_CLASSIC;
+  tournament_eval = EVAL_CLASSIC;
+  return search_score;
+}
+
+int MateInMoves(int moves) { return MATE_SCORE - (2 * moves - 1); }
+
+}  // namespace
+
+TEST(MateSearch, FindsEveryShortMateOfTheEnginesGames) {
+  const std::vector<MatePosition> positions = ReadMatePositions();
+  ASSERT_GE(positions.size(), 20u);
+  for (const MatePosition& p : positions) {
+    EXPECT_EQ(SearchFromScratch(p.fen, 2 * p.moves, p.moves), MateInMoves(p.moves)) << "go mate: " << p.fen;
+    EXPECT_EQ(SearchFromScratch(p.fen, 2 * p.moves + 2, 0), MateInMoves(p.moves)) << "depth: " << p.fen;
+  }
+}
+
+// The two mates of the issue report through UCI: a queen's mate in two
+// behind a king move, and a rook's quiet move that leaves two mates.
+TEST(MateSearch, GoMateInUci) {
+  RunResult run = RunUciScript(
+      "uci\nsetoption name SearchMode value tournament\nsetoption name TournamentEval value tapered\n"
+      "position fen 8/8/8/8/7Q/4K3/8/6k1 w - - 0 1\ngo mate 2\n"
+      "position fen 5rk1/3p1ppp/1p1p1n2/p7/3PP2P/4PP2/1q6/4KR2 b - - 3 23\ngo mate 3\nquit\n");
+  EXPECT_EQ(run.exit_code, 0);
+  std::istringstream lines(run.output);
+  std::string line, last_score;
+  std::vector<std::string> results;
+  while (std::getline(lines, line)) {
+    if (line.find(" score ") != std::string::npos) last_score = line;
+    if (line.rfind("bestmove ", 0) == 0) results.push_back(last_score + " / " + line);
+  }
+  ASSERT_EQ(results.size(), 2u) << run.output;
+  EXPECT_NE(results[0].find(" score mate 2 "), std::string::npos) << results[0];
+  EXPECT_NE(results[0].find("bestmove e3f3"), std::string::npos) << results[0];
+  EXPECT_NE(results[1].find(" score mate 2 "), std::string::npos) << results[1];
+  EXPECT_NE(results[1].find("bestmove f8c8"), std::string::npos) << results[1];
+}
