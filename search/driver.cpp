@@ -214,6 +214,12 @@ static int XboardScore(int score) {
   return score > 0 ? XBOARD_MATE + (mate_ply + 1) / 2 : -XBOARD_MATE - mate_ply / 2;
 }
 
+// The numbers of an xboard thinking line, before its line of play.
+static void PrintXboardCounts(int depth, int score, long long node_count) {
+  double centiseconds = Seconds(start_time, CurrentTimeMs()) * 100.0;
+  std::printf("%d %d %d %lld", depth, XboardScore(score), static_cast<int>(centiseconds), node_count);
+}
+
 // What the finished iterations of one call add up to, and the clock
 // reading of the last report.
 struct Totals {
@@ -229,9 +235,7 @@ static void ReportIteration(int output_mode, int depth, int score, Totals* total
     std::printf("%2d  %5.2g%9d%9d  %9d %5d  ", depth, Seconds(totals->reference, now), nodes, qnodes,
                 nodes + qnodes, score);
   } else if (output_mode == OUTPUT_XBOARD) {
-    double centiseconds = Seconds(start_time, CurrentTimeMs()) * 100.0;
-    std::printf("%d %d %d %d", depth, XboardScore(score), static_cast<int>(centiseconds), nodes + qnodes);
-    std::fflush(stdout);
+    PrintXboardCounts(depth, score, nodes + qnodes);
   }
   totals->reference = now;
   if (output_mode == OUTPUT_UCI)
@@ -293,22 +297,48 @@ static int SearchRoot(int depth, int previous) {
   return AlphaBeta(depth, -INFINITE_SCORE, INFINITE_SCORE);
 }
 
+// A line searched later without the earlier lines' moves can still score
+// above them (the search prunes, and the table remembers): the lines are
+// ranked by score, the best first, keeping the search's order among equals.
+static void RankLines(int count) {
+  for (int k = 2; k <= count; ++k) {
+    Line moving = lines[k];
+    int j = k - 1;
+    for (; j >= 1 && lines[j].score < moving.score; --j) lines[j + 1] = lines[j];
+    lines[j + 1] = moving;
+  }
+}
+
+// The best of the lines an interrupted iteration has finished, the first
+// `finished` of them, into pv[0].
+static void LoadBestFinishedLine(int finished) {
+  int best = 1;
+  for (int k = 2; k <= finished; ++k)
+    if (lines[k].score > lines[best].score) best = k;
+  LoadLine(lines[best]);
+}
+
 // An iteration of several lines: each searches the root without the moves
-// of the lines before it. pv[0] ends as the best line.
+// of the lines before it; they are reported once all are done, best first.
+// pv[0] ends as the best line.
 static int SearchLines(int output_mode, int depth, int count, Totals* totals) {
   for (int k = 1; k <= count; ++k) {
     line_in_progress = k;
     LoadLine(depth > 1 ? earlier_lines[k] : lines[0]);
     int score = SearchRoot(depth, depth > 1 ? earlier_lines[k].score : 0);
     SaveLine(&lines[k], score, depth);
-    // A level's extra candidates are its own business; one line asked for
-    // is reported as one line.
-    int shown_mode = k <= multipv_lines ? output_mode : OUTPUT_SILENT;
-    ReportIteration(shown_mode, depth, score, totals, multipv_lines > 1 || k > 1 ? k : 0);
     if (lines[k].length > 0) ExcludeRootMove(lines[k].moves[0]);
   }
   line_in_progress = 0;
   ClearExcludedRootMoves();
+  RankLines(count);
+  for (int k = 1; k <= count; ++k) {
+    LoadLine(lines[k]);
+    // A level's extra candidates are its own business; one line asked for
+    // is reported as one line.
+    int shown_mode = k <= multipv_lines ? output_mode : OUTPUT_SILENT;
+    ReportIteration(shown_mode, depth, lines[k].score, totals, multipv_lines > 1 || k > 1 ? k : 0);
+  }
   for (int k = 1; k <= count; ++k) earlier_lines[k] = lines[k];
   lines_finished = 1;
   LoadLine(lines[1]);
@@ -343,7 +373,7 @@ static void Deepen(int output_mode, int last_depth, Totals* totals) {
 }
 
 // A level plays one of the candidates of the last iteration it finished;
-// a UCI interface is shown the line of the move played.
+// the interface is shown the line of the move played last.
 static void PlayLevelsChoice(int output_mode) {
   if (!StrengthActive() || !lines_finished || line_count < 2) return;
   int scores[MAX_MULTIPV];
@@ -353,9 +383,13 @@ static void PlayLevelsChoice(int output_mode) {
   LoadLine(chosen);
   SaveLine(&last_best, chosen.score, chosen.depth);
   search_score = chosen.score;
-  if (output_mode == OUTPUT_UCI)
+  if (output_mode == OUTPUT_UCI) {
     PrintUciIteration(chosen.depth, Seldepth(chosen.depth), multipv_lines > 1 ? 1 : 0, chosen.score,
                       nodes_before_iteration + nodes + qnodes, CurrentTimeMs() - start_time);
+  } else if (output_mode == OUTPUT_XBOARD) {
+    PrintXboardCounts(chosen.depth, chosen.score, nodes_before_iteration + nodes + qnodes);
+    PrintLine();
+  }
 }
 
 // A level's budget of nodes holds beside any limit the interface set.
@@ -395,9 +429,8 @@ void SearchBestMove(int output_mode) {
 
   if (setjmp(abort_point) != 0) {
     UnwindSearch();
-    // Lines after the first are searched without the best move: the best
-    // line of the iteration is the first one.
-    if (line_in_progress > 1) LoadLine(lines[1]);
+    // An iteration cut among its lines keeps the best line it finished.
+    if (line_in_progress > 1) LoadBestFinishedLine(line_in_progress - 1);
     line_in_progress = 0;
     ClearExcludedRootMoves();
     // A budget so small that the clock runs out before the first root move
