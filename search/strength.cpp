@@ -11,20 +11,14 @@ int strength_limited;
 int strength_elo = STRENGTH_MAX_ELO;
 int strength_suspended;
 
-// The nodes a move gets at a few levels, set by games against another
-// engine's levels; between two of them the budget grows geometrically, each
-// step of Elo buying the same factor of nodes. Just below the top a level
-// searches about as much as full strength in a move of a ten-second game.
-struct LevelAnchor {
-  int elo;
-  double nodes;
-};
-static constexpr LevelAnchor LEVEL_ANCHORS[] = {{STRENGTH_MIN_ELO, 4000.0},
-                                                {1600, 5000.0},
-                                                {STRENGTH_ERROR_FREE_ELO, 14000.0},
-                                                {2000, 150000.0},
-                                                {STRENGTH_MAX_ELO, 400000.0}};
-static constexpr int ANCHOR_COUNT = sizeof LEVEL_ANCHORS / sizeof LEVEL_ANCHORS[0];
+// Just below the top a level searches about as much as full strength in a
+// move of a ten-second game.
+const LevelAnchor level_anchors[] = {{STRENGTH_MIN_ELO, 4000.0},
+                                     {1600, 5000.0},
+                                     {STRENGTH_ERROR_FREE_ELO, 14000.0},
+                                     {2000, 150000.0},
+                                     {STRENGTH_MAX_ELO, 400000.0}};
+const int level_anchor_count = sizeof level_anchors / sizeof level_anchors[0];
 // At the bottom of the range a candidate may be up to this many points
 // (80 to a pawn) worse than the best and still be played; the chance of a
 // candidate falls by e for every TEMPERATURE points it is worse. Both
@@ -70,9 +64,9 @@ static double Weakness() {
 long long StrengthNodeBudget() {
   if (!StrengthActive()) return 0;
   int upper = 1;
-  while (upper < ANCHOR_COUNT - 1 && LEVEL_ANCHORS[upper].elo <= strength_elo) ++upper;
-  const LevelAnchor& low = LEVEL_ANCHORS[upper - 1];
-  const LevelAnchor& high = LEVEL_ANCHORS[upper];
+  while (upper < level_anchor_count - 1 && level_anchors[upper].elo <= strength_elo) ++upper;
+  const LevelAnchor& low = level_anchors[upper - 1];
+  const LevelAnchor& high = level_anchors[upper];
   double share = static_cast<double>(strength_elo - low.elo) / (high.elo - low.elo);
   return static_cast<long long>(low.nodes * std::pow(high.nodes / low.nodes, share));
 }

@@ -16,6 +16,16 @@ constexpr int STRENGTH_ERROR_FREE_ELO = 1850;
 // Candidate moves a level weighs at its root.
 constexpr int STRENGTH_CANDIDATES = 4;
 
+// The nodes a move gets at a few levels, set by games against other
+// engines' levels, in rising order of Elo; between two of them the budget
+// grows geometrically, each step of Elo buying the same factor of nodes.
+struct LevelAnchor {
+  int elo;
+  double nodes;
+};
+extern const LevelAnchor level_anchors[];
+extern const int level_anchor_count;
+
 // Whether a level is asked for, and which (always within the range).
 extern int strength_limited;
 extern int strength_elo;

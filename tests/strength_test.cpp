@@ -1,7 +1,8 @@
-// Playing levels: how much a level may search and which of its candidates
-// it may play.
+// Playing levels: how much a level may search, its budgets between the
+// anchors, and which of its candidates it may play, mates included.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 #include "platform/settings.h"
@@ -100,6 +101,39 @@ TEST_F(StrengthLevel, MatesAreNeverMissedNorWalkedInto) {
   // other scores may be.
   std::vector<int> mixed = {0, 4 - MATE_SCORE, -10};
   EXPECT_EQ(Picks(mixed, 500)[1], 0);
+}
+
+// Every candidate is mated: a level, like anyone, plays the longest
+// defence, whichever line it was searched in.
+TEST_F(StrengthLevel, WhenEveryMoveIsMatedTheLongestDefenceIsPlayed) {
+  SeedStrengthRandom(31);
+  for (int elo : {STRENGTH_MIN_ELO, 1600, STRENGTH_ERROR_FREE_ELO - 1, STRENGTH_MAX_ELO - 1}) {
+    SetLevel(elo);
+    EXPECT_EQ(Picks({3 - MATE_SCORE, 9 - MATE_SCORE, 5 - MATE_SCORE, 7 - MATE_SCORE}, 500)[1], 500) << elo;
+    EXPECT_EQ(Picks({11 - MATE_SCORE, 1 - MATE_SCORE, 9 - MATE_SCORE}, 500)[0], 500) << elo;
+  }
+}
+
+// Between two anchors the budget is log-linear in Elo: halfway it is the
+// geometric mean of the two anchors' budgets, a share t of the way it is
+// low^(1-t) * high^t; at an anchor, the anchor's own budget.
+TEST_F(StrengthLevel, BudgetsBetweenAnchorsAreGeometric) {
+  ASSERT_GE(level_anchor_count, 2);
+  EXPECT_EQ(level_anchors[0].elo, STRENGTH_MIN_ELO);
+  EXPECT_EQ(level_anchors[level_anchor_count - 1].elo, STRENGTH_MAX_ELO);
+  for (int i = 0; i + 1 < level_anchor_count; ++i) {
+    const LevelAnchor& low = level_anchors[i];
+    const LevelAnchor& high = level_anchors[i + 1];
+    ASSERT_EQ((high.elo - low.elo) % 2, 0) << "anchors " << low.elo << " and " << high.elo;
+    SetLevel(low.elo);
+    EXPECT_NEAR(static_cast<double>(StrengthNodeBudget()), low.nodes, 1.0) << low.elo;
+    SetLevel((low.elo + high.elo) / 2);
+    EXPECT_NEAR(static_cast<double>(StrengthNodeBudget()), std::sqrt(low.nodes * high.nodes), 1.0) << strength_elo;
+    SetLevel(low.elo + (high.elo - low.elo) / 4);
+    const double t = static_cast<double>(strength_elo - low.elo) / (high.elo - low.elo);
+    EXPECT_NEAR(static_cast<double>(StrengthNodeBudget()), std::pow(low.nodes, 1 - t) * std::pow(high.nodes, t), 1.0)
+        << strength_elo;
+  }
 }
 
 TEST_F(StrengthLevel, TheSameSeedGivesTheSameGames) {
