@@ -1,6 +1,8 @@
 // Polyglot books: the key on the format's published positions, the move
-// codes (castling as king takes rook, promotions), the weighted choice, and
-// the books of Debian's polyglot itself, move for move and weight for weight.
+// codes (castling as king takes rook, a king taking an enemy rook,
+// promotions), the weighted choice (weights past one byte included), and
+// the books of Debian's polyglot itself, move for move and weight for
+// weight, castling rights one by one.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,12 +10,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "board/board.h"
+#include "board/keys.h"
 #include "board/notation.h"
 #include "board/san.h"
 #include "book/book.h"
@@ -111,6 +116,13 @@ TEST(PolyglotBook, MoveCodes) {
       {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", Code("e8", "a8"), "e8c8", true},
       {"r3k2r/8/8/8/8/8/8/R3K2R w - - 0 1", Code("e1", "h1"), "", false},
       {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", Code("e1", "f1"), "e1f1", false},
+      // A king that takes an enemy rook beside it captures; only its own
+      // rook's square means castling.
+      {"4k3/8/8/8/8/8/8/4Kr2 w - - 0 1", Code("e1", "f1"), "e1f1", false},
+      {"r3k2r/8/8/8/8/8/8/R2rK2R w KQkq - 0 1", Code("e1", "d1"), "e1d1", false},
+      {"r3k2r/8/8/8/8/8/8/R3Kr1R w KQkq - 0 1", Code("e1", "f1"), "e1f1", false},
+      {"r3kR1r/8/8/8/8/8/8/R3K3 b kq - 0 1", Code("e8", "f8"), "e8f8", false},
+      {"3Rk3/8/8/8/8/8/8/4K3 b - - 0 1", Code("e8", "d8"), "e8d8", false},
       {"4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", Code("b7", "b8", 1), "b7b8n", false},
       {"4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", Code("b7", "b8", 4), "b7b8q", false},
       {"4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", Code("b7", "b8"), "", false},
@@ -123,6 +135,9 @@ TEST(PolyglotBook, MoveCodes) {
     Move m = PolyglotMoveToMove(c.code);
     EXPECT_EQ(m.id != 0 ? std::string(MoveToText(m)) : std::string(), c.move) << c.fen << " code " << c.code;
     EXPECT_EQ((m.bits & MOVE_CASTLE) != 0, c.castling) << c.fen << " code " << c.code;
+    if (c.move[0] != '\0' && !c.castling && board[m.to].piece != EMPTY) {
+      EXPECT_NE(m.bits & MOVE_CAPTURE, 0) << c.fen << " code " << c.code;
+    }
   }
 }
 
@@ -155,6 +170,91 @@ TEST(PolyglotBook, ChoiceFollowsTheWeights) {
   Play("a2a3");
   EXPECT_EQ(ChooseBookMove().id, 0u);
   std::remove(path.c_str());
+}
+
+// Weights are 16 bits: 300 against 100 is drawn 3:1, not cut to a byte.
+TEST(PolyglotBook, WeightsAboveOneByte) {
+  InitEngineForTests();
+  uint64_t start = PolyglotKey();
+  std::string path = ScratchBin("heavy");
+  std::ofstream(path, std::ios::binary) << PolyglotBytes({{start, Code("e2", "e4"), 300},
+                                                           {start, Code("d2", "d4"), 100}});
+  LoadPolyglotFile(path);
+  std::remove(path.c_str());
+  ASSERT_EQ(book_entries, 2);
+  Move offered[4];
+  int weights[4];
+  ASSERT_EQ(PolyglotBookMoves(OpeningBook, book_entries, offered, weights, 4), 2);
+  EXPECT_EQ(weights[0] + weights[1], 400);
+  // A fixed seed, and 40,000 draws: e2e4's share is 0.75 with a standard
+  // deviation of 0.0022, and a weight cut to 255 or 44 would give 0.72 or
+  // 0.31.
+  SeedRandom(20261215);
+  book_quiet = 1;
+  const int draws = 40000;
+  int e4 = 0;
+  for (int i = 0; i < draws; ++i) e4 += std::string(MoveToText(ChooseBookMove())) == "e2e4";
+  book_quiet = 0;
+  EXPECT_NEAR(static_cast<double>(e4) / draws, 0.75, 0.01);
+}
+
+// Keys of positions where a side holds one castling right only, and the
+// castling moves made then: every position of games that walk the rooks
+// away one by one has its key in the book that polyglot's make-book
+// compiles from them, with the game's move offered there.
+TEST(PolyglotBook, CastlingRightsOneByOneAgreeWithPolyglot) {
+  if (access(POLYGLOT, X_OK) != 0) GTEST_SKIP() << "Debian's polyglot is not installed";
+  std::string book = ScratchBin("castling");
+  std::string pgn = TestDataPath("polyglot_castling.pgn");
+  std::string make = std::string(POLYGLOT) + " make-book -pgn '" + pgn + "' -bin '" + book +
+                     "' -min-game 1 >/dev/null 2>&1";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  InitEngineForTests();
+  LoadPolyglotFile(book);
+  std::remove(book.c_str());
+  ASSERT_GT(book_entries, 0);
+  std::set<int> rights_seen;
+  int positions = 0;
+  std::istringstream lines(ReadFile(pgn));
+  std::string line;
+  NewGame(0);
+  while (std::getline(lines, line)) {
+    if (line.empty() || line[0] == '[') continue;
+    std::istringstream words(line);
+    std::string word;
+    while (words >> word) {
+      if (word.back() == '.') continue;  // a move number
+      if (word == "1-0" || word == "0-1" || word == "1/2-1/2" || word == "*") {
+        NewGame(0);
+        continue;
+      }
+      char token[32];
+      std::snprintf(token, sizeof token, "%s", word.c_str());
+      char coordinate[COORDINATE_TEXT_SIZE];
+      SanToCoordinate(token, coordinate);
+      ply = 0;
+      rights_seen.insert(castle);
+      Move offered[64];
+      int weights[64];
+      const int count = PolyglotBookMoves(OpeningBook, book_entries, offered, weights, 64);
+      std::vector<std::string> texts;
+      for (int i = 0; i < count; ++i) texts.push_back(MoveToText(offered[i]));
+      EXPECT_NE(std::find(texts.begin(), texts.end(), std::string(coordinate)), texts.end())
+          << "rights " << castle << ", " << word << " before " << line;
+      ++positions;
+      Play(coordinate);
+    }
+  }
+  EXPECT_GT(positions, 60);
+  // Each right alone for one side, beside each state of the other side's.
+  for (int one : {CASTLE_WHITE_KING, CASTLE_WHITE_QUEEN}) {
+    EXPECT_TRUE(rights_seen.count(one | CASTLE_BLACK_KING | CASTLE_BLACK_QUEEN)) << one;
+    EXPECT_TRUE(rights_seen.count(one)) << one;
+  }
+  for (int one : {CASTLE_BLACK_KING, CASTLE_BLACK_QUEEN}) {
+    EXPECT_TRUE(rights_seen.count(one | CASTLE_WHITE_KING | CASTLE_WHITE_QUEEN)) << one;
+    EXPECT_TRUE(rights_seen.count(one)) << one;
+  }
 }
 
 // A book that polyglot's make-book compiles from a PGN file of our own:
