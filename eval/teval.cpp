@@ -21,8 +21,9 @@ static constexpr int SCALE_CANNOT_WIN = 0;
 static constexpr int SCALE_MINOR_AHEAD = 8;
 static constexpr int SCALE_OPPOSITE_BISHOPS = 32;
 // Endings that a rule knows to be drawn whatever the terms say shrink the
-// whole score, middlegame half included: the bishop that cannot cover a
-// rook pawn's corner with the lone king there, and a queen against a rook
+// whole score, middlegame half included: rook pawns, alone or with the
+// bishop that cannot cover their corner, with the enemy king there, and a
+// queen against a rook
 // or bishop pawn on the seventh with its king beside it and the queen's own
 // king too far to help.
 static constexpr int SCALE_DEAD_DRAW = 0;
@@ -452,18 +453,19 @@ static inline int PromotionSquare(int color, int square) {
 
 static inline bool IsDark(int square) { return (DARK_SQUARES & SquareBit(square)) != 0; }
 
-// Pawns on one rook file only, a lone bishop that never covers their
-// promotion square, and the enemy king on or beside that square, with no
-// pawn of its own that a capture could turn into a pawn of another file.
-static bool IsWrongBishopDraw(int strong) {
+// Pawns on one rook file only, no piece or just a bishop that never covers
+// their promotion square, and the enemy king on or beside that square, with
+// no pawn of its own that a capture could turn into a pawn of another file.
+// Giving up the bishop leaves the same draw, so both count alike.
+static bool IsRookPawnCornerDraw(int strong) {
   const int weak = strong ^ 1;
   const uint64_t pawns = piece_set[strong][PAWN];
   const uint64_t bishops = piece_set[strong][BISHOP];
-  if (pawns == 0 || bishops == 0 || WithoutLowest(bishops) != 0 || piece_set[weak][PAWN] != 0) return false;
+  if (pawns == 0 || WithoutLowest(bishops) != 0 || piece_set[weak][PAWN] != 0) return false;
   if ((piece_set[strong][KNIGHT] | piece_set[strong][ROOK] | piece_set[strong][QUEEN]) != 0) return false;
   if ((pawns & ~FILE_A) != 0 && (pawns & ~FILE_H) != 0) return false;
   const int corner = PromotionSquare(strong, LowestSquare(pawns));
-  if (IsDark(LowestSquare(bishops)) == IsDark(corner)) return false;
+  if (bishops != 0 && IsDark(LowestSquare(bishops)) == IsDark(corner)) return false;
   const int king = FindKing(weak);
   return king >= 0 && Distance(king, corner) <= CORNER_REACH;
 }
@@ -488,7 +490,7 @@ static bool IsQueenHeldBySeventhRankPawn(int strong) {
 // How much of the whole score counts in the endings known to be drawn,
 // judged for the side it favours; SCALE_NORMAL elsewhere.
 static int WholeScaleFor(int strong) {
-  if (IsWrongBishopDraw(strong)) return SCALE_DEAD_DRAW;
+  if (IsRookPawnCornerDraw(strong)) return SCALE_DEAD_DRAW;
   if (IsQueenHeldBySeventhRankPawn(strong)) return SCALE_QUEEN_HELD;
   return SCALE_NORMAL;
 }

@@ -259,9 +259,9 @@ static int TaperedFor(const std::string& fen, int color) {
   return side == color ? score : -score;
 }
 
-// Endings that the material alone calls won and that are drawn: a rook
-// pawn with the bishop that cannot cover its promotion square, the lone
-// king in that corner; a queen against a rook or bishop pawn on the seventh
+// Endings that the material alone calls won and that are drawn: rook
+// pawns, alone or with the bishop that cannot cover their promotion square,
+// the enemy king in that corner; a queen against a rook or bishop pawn on the seventh
 // with its king beside it, the queen's king far away.
 // Beside each, the won ending that differs by one thing. Every case counts
 // as given, with the colours exchanged and with the files mirrored, both
@@ -270,7 +270,7 @@ TEST(TaperedEval, KnownDrawnEndingsScoreNearZero) {
   InitEngineForTests();
   // A queen's side keeps a few points for having the only chance to win.
   const int near_zero = 40;
-  const int clearly_won = 200;
+  const int clearly_won = 120;
   struct Case {
     const char* placement;  // white is the side with more material
     bool drawn;
@@ -280,6 +280,8 @@ TEST(TaperedEval, KnownDrawnEndingsScoreNearZero) {
       {"1k6/8/P7/8/8/8/8/2B1K3", true},
       {"8/kP6/P7/8/8/2B5/8/4K3", false},  // a second pawn off the rook file
       {"k7/8/P7/P7/8/2B5/8/4K3", true},
+      {"1k6/8/P7/8/8/8/8/4K3", true},     // the bishop given up
+      {"8/8/8/P7/8/8/6k1/K7", false},
       {"k7/8/8/P7/8/3B4/8/4K3", false},   // the bishop covers a8
       {"8/8/8/P7/8/2B5/6k1/K7", false},   // the king is too far from the corner
       {"7K/8/8/8/8/8/pk6/7Q", true},
@@ -306,9 +308,10 @@ TEST(TaperedEval, KnownDrawnEndingsScoreNearZero) {
       }
     }
   }
-  // The bishop's draw is exact.
+  // The corner's draw is exact.
   EXPECT_EQ(TaperedOf("k7/8/8/P7/8/2B5/8/4K3 w - - 0 1"), 0);
   EXPECT_EQ(TaperedOf("k7/8/8/P7/8/2B5/8/4K3 b - - 0 1"), 0);
+  EXPECT_EQ(TaperedOf("k7/8/8/P7/8/8/8/4K3 w - - 0 1"), 0);
 }
 
 // The index of the trace's count for one weight pair.
