@@ -7,12 +7,14 @@
 #include "board/notation.h"
 #include "book/book.h"
 #include "platform/clock.h"
+#include "platform/settings.h"
 #include "search/driver.h"
 #include "search/search.h"
 #include "search/ttable.h"
 
 // The table is the same size in every run, whatever an INI file says, so
-// that the count of nodes is the same.
+// that the count of nodes is the same; the search and its evaluation are
+// those the engine plays its games with.
 static constexpr int BENCH_HASH_MB = 16;
 static constexpr int BENCH_DEPTH = 11;
 static constexpr int BENCH_TIME_LIMIT_MS = 1000000000;
@@ -39,6 +41,7 @@ static void SetUpEngine() {
   InitZobrist();
   book_enabled = 0;
   search_mode = SEARCH_TOURNAMENT;
+  tournament_eval = EVAL_TAPERED;
   max_depth = BENCH_DEPTH;
   time_limit_ms = BENCH_TIME_LIMIT_MS;
   time_target_ms = 0;

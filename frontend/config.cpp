@@ -189,6 +189,8 @@ void Startup() {
   SeedStrengthRandom(TickCountMs());
 }
 
+int IniFileFound() { return ini_place != PLACE_NONE ? 1 : 0; }
+
 // The places searched, for a report that found nothing.
 static void PrintPlacesSearched() {
   const char* data_folder = DataFolder();

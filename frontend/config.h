@@ -20,5 +20,7 @@ void ReadIniFile(const char* name);
 // protocol's comment or information mark). No line says "not found": xboard
 // takes such a line for an engine that failed to start.
 void ReportDataFiles(const char* prefix);
+// Whether start-up found an INI file.
+int IniFileFound();
 int FindIniKey(const char* word);
 void SetIniKey(const char* key, const char* value, int use_default);

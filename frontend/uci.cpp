@@ -255,9 +255,9 @@ static void SetSearchLimits(const GoRequest& go) {
   mate_search_moves = 0;
   if (go.mate != NOT_GIVEN && go.mate > 0) {
     mate_search_moves = ClampToInt(go.mate, 1, MAX_PLY);
-    // The classical search sees every mate of its depth; the tournament
-    // search prunes and reduces, and gets two plies more.
-    int mate_depth = 2 * mate_search_moves + (search_mode == SEARCH_TOURNAMENT ? 2 : 0);
+    // Both searches see every mate of their depth: the tournament search
+    // prunes nothing while it looks for a mate.
+    int mate_depth = 2 * mate_search_moves;
     if (mate_depth < max_depth) max_depth = mate_depth;
   }
 }
@@ -390,6 +390,12 @@ void UciLoop() {
   NewGame(1);
   position_line[0] = 0;
   book_quiet = 1;
+  // A GUI or a testing framework that starts the bare program gets the
+  // engine at its strongest; an INI file keeps what it chose.
+  if (!IniFileFound()) {
+    search_mode = SEARCH_TOURNAMENT;
+    tournament_eval = EVAL_TAPERED;
+  }
   // Ends the console's prompt line, so that the handshake starts a line.
   std::printf("\n");
   Handshake();
