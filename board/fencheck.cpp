@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "board/defs.h"
+#include "platform/text.h"
 
 static constexpr int FEN_FIELDS = 6;
 static constexpr int RANKS = 8;
@@ -17,7 +18,6 @@ struct Placement {
   char square[SQUARE_COUNT];  // piece letters, 0 for empty
 };
 
-static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Splits the text into at most FEN_FIELDS fields; returns their number, or
 // -1 when there are more, or a field does not fit.

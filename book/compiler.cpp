@@ -10,6 +10,7 @@
 #include "board/san.h"
 #include "book/book.h"
 #include "platform/clock.h"
+#include "platform/text.h"
 
 // Longest SAN a game needs (Qa1xb2+, exd8=Q+) fits; anything longer is not
 // a move.
@@ -47,7 +48,6 @@ static long FileLength(std::FILE* file) {
   return length;
 }
 
-static int IsBlank(int c) { return c == ' ' || c == '\n' || c == '\r'; }
 
 static int SameText(const int* seen, const char* text, int count) {
   for (int i = 0; i < count; ++i)

@@ -6,6 +6,7 @@
 
 #include "board/board.h"
 #include "board/makemove.h"
+#include "platform/text.h"
 #include "search/driver.h"
 #include "search/timeplan.h"
 
@@ -39,9 +40,6 @@ static int fixed_time_ms;
 static int depth_cap;
 static int clock_cs = NO_CLOCK;
 
-static bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
 
 // Skips the blanks before the next word and the word itself.
 static const char* SkipWord(const char* p) {

@@ -16,6 +16,7 @@
 #include "frontend/config.h"
 #include "frontend/timecontrol.h"
 #include "frontend/ucioptions.h"
+#include "platform/text.h"
 #include "platform/uciinput.h"
 #include "search/deeptable.h"
 #include "search/driver.h"
@@ -41,7 +42,6 @@ static void Reply(const char* text) {
   std::fflush(stdout);
 }
 
-static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // Copies the next word (cut to WORD_SIZE - 1 characters) and returns the
 // text after it; the word is empty at the end of the line.

@@ -12,6 +12,7 @@
 #include "book/book.h"
 #include "frontend/config.h"
 #include "platform/datapath.h"
+#include "platform/text.h"
 #include "search/driver.h"
 #include "search/strength.h"
 #include "search/ttable.h"
@@ -95,7 +96,6 @@ void PrintUciOptions() {
   }
 }
 
-static bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 static const char* SkipBlanks(const char* p) {
   while (IsBlank(*p)) ++p;

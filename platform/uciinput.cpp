@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/text.h"
+
 int uci_input_fd = STDIN_FILENO;
 const InputPollRules* uci_input_polling;
 
@@ -126,7 +128,6 @@ int ReadUciLine(char* line) {
   }
 }
 
-static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 static bool FirstWordIs(int from, int end, const char* word) {
   while (from < end && IsBlank(buffer[from])) ++from;

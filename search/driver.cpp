@@ -127,16 +127,9 @@ static void PrintLine() {
   std::fflush(stdout);
 }
 
-// Mate scores are ply - MATE_SCORE for the side mated at that ply, within
-// the search's plies of the mate bound.
-static bool IsMateScore(int score) { return score >= MATE_SCORE - MAX_PLY || score <= MAX_PLY - MATE_SCORE; }
-
 static void PrintUciScore(int score) {
   if (IsMateScore(score)) {
-    // Mate at ply p is in (p + 1) / 2 of the winner's moves; the loser
-    // counts the moves it has left, negated.
-    int mate_ply = score > 0 ? MATE_SCORE - score : MATE_SCORE + score;
-    std::printf("score mate %d", score > 0 ? (mate_ply + 1) / 2 : -(mate_ply / 2));
+    std::printf("score mate %d", MateInMoves(score));
   } else {
     std::printf("score cp %d", score * CENTIPAWNS_PER_PAWN / PAWN_POINTS);
   }
@@ -210,8 +203,7 @@ static constexpr int XBOARD_MATE = 100000;
 static int XboardScore(int score) {
   if (search_mode != SEARCH_TOURNAMENT) return score;
   if (!IsMateScore(score)) return score * CENTIPAWNS_PER_PAWN / PAWN_POINTS;
-  int mate_ply = score > 0 ? MATE_SCORE - score : MATE_SCORE + score;
-  return score > 0 ? XBOARD_MATE + (mate_ply + 1) / 2 : -XBOARD_MATE - mate_ply / 2;
+  return score > 0 ? XBOARD_MATE + MateInMoves(score) : -XBOARD_MATE + MateInMoves(score);
 }
 
 // The numbers of an xboard thinking line, before its line of play.

@@ -73,8 +73,6 @@ long long StrengthNodeBudget() {
 
 int StrengthCandidateLines() { return StrengthActive() && Weakness() > 0.0 ? STRENGTH_CANDIDATES : 1; }
 
-static bool IsMate(int score) { return score >= MATE_SCORE - MAX_PLY || score <= MAX_PLY - MATE_SCORE; }
-
 int ChooseStrengthCandidate(const int* scores, int count) {
   CHECK_INVARIANT(count >= 1 && count <= MAX_MULTIPV, "strength");
   int best = 0;
@@ -82,7 +80,7 @@ int ChooseStrengthCandidate(const int* scores, int count) {
     if (scores[i] > scores[best]) best = i;
   // A mate either way is seen by anyone who looks that far: a level plays
   // the mate it found and never walks into one it saw.
-  if (IsMate(scores[best])) return best;
+  if (IsMateScore(scores[best])) return best;
   // Errors fade in step with the rating: the search judges well enough
   // even on few nodes that errors, more than nodes, keep a level weak.
   double weakness = Weakness();
@@ -94,7 +92,7 @@ int ChooseStrengthCandidate(const int* scores, int count) {
   double total = 0.0;
   for (int i = 0; i < limit; ++i) {
     double loss = scores[best] - scores[i];
-    weights[i] = IsMate(scores[i]) || loss > margin ? 0.0 : std::exp(-loss / temperature);
+    weights[i] = IsMateScore(scores[i]) || loss > margin ? 0.0 : std::exp(-loss / temperature);
     total += weights[i];
   }
   double pick = RandomUnit() * total;

@@ -19,10 +19,6 @@
 #include "search/search.h"
 #include "search/ttable.h"
 
-// Scores beyond this are mates, whose distance the table stores relative
-// to the node.
-static constexpr int MATE_BOUND = MATE_SCORE - 2 * MAX_PLY;
-
 // Move ordering bands, highest first: the table's move, captures that do
 // not lose material (most valuable victim, then least valuable attacker),
 // killers, quiet moves by history, then losing captures.

@@ -58,7 +58,7 @@ int SearchFromScratch(const std::string& fen, int depth, int mate_moves) {
   return search_score;
 }
 
-int MateInMoves(int moves) { return MATE_SCORE - (2 * moves - 1); }
+int MateScore(int moves) { return MATE_SCORE - (2 * moves - 1); }
 
 }  // namespace
 
@@ -66,8 +66,8 @@ TEST(MateSearch, FindsEveryShortMateOfTheEnginesGames) {
   const std::vector<MatePosition> positions = ReadMatePositions();
   ASSERT_GE(positions.size(), 20u);
   for (const MatePosition& p : positions) {
-    EXPECT_EQ(SearchFromScratch(p.fen, 2 * p.moves, p.moves), MateInMoves(p.moves)) << "go mate: " << p.fen;
-    EXPECT_EQ(SearchFromScratch(p.fen, 2 * p.moves + 2, 0), MateInMoves(p.moves)) << "depth: " << p.fen;
+    EXPECT_EQ(SearchFromScratch(p.fen, 2 * p.moves, p.moves), MateScore(p.moves)) << "go mate: " << p.fen;
+    EXPECT_EQ(SearchFromScratch(p.fen, 2 * p.moves + 2, 0), MateScore(p.moves)) << "depth: " << p.fen;
   }
 }
 
