@@ -15,9 +15,11 @@ import sys
 STOCKFISH = "/usr/games/stockfish"
 REFERENCE_DEPTH = 16
 # A mate the reference finds at that depth is not always its shortest: one it
-# reports is searched again this deep, whose mate is taken.
+# reports is searched again this deep, and then asked for a quicker mate
+# (go mate N-1, bounded in time) until it finds none.
 CONFIRM_DEPTH = 30
 CANDIDATE_MOVES = 6
+QUICKER_MATE_MS = 3000
 MAX_PLIES = 300
 # Short mates stand only in lopsided positions: the reference engine is
 # asked only where the engine's own score says one side is well ahead.
@@ -79,6 +81,18 @@ def mate_in(lines):
     return None
 
 
+def shortest_mate(reference, moves):
+    reference.send("ucinewgame")
+    n = mate_in(reference.go(moves, "depth %d" % CONFIRM_DEPTH))
+    while n is not None and n > 1:
+        reference.send("ucinewgame")
+        quicker = mate_in(reference.go(moves, "mate %d movetime %d" % (n - 1, QUICKER_MATE_MS)))
+        if quicker is None or quicker <= 0 or quicker >= n:
+            break
+        n = quicker
+    return n
+
+
 def main():
     binary, folder, games, nodes = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
     reference = Uci([STOCKFISH])
@@ -99,8 +113,7 @@ def main():
                 reference.send("ucinewgame")
                 n = mate_in(reference.go(moves, "depth %d" % REFERENCE_DEPTH))
                 if n is not None and 0 < n <= CANDIDATE_MOVES:
-                    reference.send("ucinewgame")
-                    n = mate_in(reference.go(moves, "depth %d" % CONFIRM_DEPTH))
+                    n = shortest_mate(reference, moves)
                 if n is not None and 2 <= n <= 4:
                     print("%s | %d" % (fen, n), flush=True)
             moves.append(best)
