@@ -338,9 +338,12 @@ static void RunEditLine(const char* word) {
 }
 
 static void HintCommand() {
+  // A hint is the engine's honest advice, never a level's weaker choice.
+  strength_suspended = 1;
   // The classical search shows its console table; the tournament search
   // keeps the protocol stream to the answer itself.
   SearchBestMove(search_mode == SEARCH_TOURNAMENT ? OUTPUT_SILENT : OUTPUT_CONSOLE);
+  strength_suspended = 0;
   ply = 0;
   if (pv[0][0].id != 0) {
     std::printf("Hint: %s\n", MoveToText(pv[0][0]));

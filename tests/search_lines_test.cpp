@@ -156,3 +156,26 @@ TEST(SearchLines, XboardLevelPostsTheLineOfTheMovePlayed) {
   for (const auto& [move, count] : played) total += count;
   EXPECT_EQ(total, searches) << run.output;
 }
+
+// A hint is the engine's own advice: at the lowest level it names the move
+// that full strength names, here in positions with a mate in four.
+TEST(SearchLines, XboardHintIsNeverALevelsChoice) {
+  std::vector<std::string> fens;
+  std::istringstream rows(ReadFile(TestDataPath("mate_positions.txt")));
+  for (std::string row; std::getline(rows, row) && fens.size() < 8;)
+    if (row.size() > 4 && row[0] != '#' && row.compare(row.size() - 4, 4, " | 4") == 0)
+      fens.push_back(row.substr(0, row.size() - 4));
+  ASSERT_EQ(fens.size(), 8u);
+  auto hints = [&fens](const char* ini) {
+    std::string input = "xboard\nprotover 2\n";
+    for (const std::string& fen : fens) input += "new\nforce\nsetboard " + fen + "\nsd 8\nhint\n";
+    RunResult run = RunProgram(input + "quit\n", {{"varnholt_5_00.ini", ini}}, 300);
+    std::vector<std::string> found;
+    for (const std::string& line : Lines(run.output))
+      if (line.rfind("Hint: ", 0) == 0) found.push_back(line);
+    return found;
+  };
+  std::vector<std::string> full = hints("#SEARCH_MODE tournament\n");
+  ASSERT_EQ(full.size(), fens.size());
+  EXPECT_EQ(hints("#STRENGTH_ELO 1350\n"), full);
+}
