@@ -21,7 +21,9 @@ int EvaluateTapered();
 // where mg and eg sum count[i] times the pair i of the weights (white's
 // count minus black's, the side to move's tempo included). Where a rule and
 // no weight sets the score (a draw by material, a lone king against mating
-// material), `fixed` is set and the score is `extra`.
+// material, an ending known to be drawn) or the score is cut to
+// STATIC_SCORE_LIMIT, `fixed` is set and the score, from white's point of
+// view, is `extra`.
 struct TaperedTrace {
   int count[TAPERED_WEIGHT_COUNT];
   int phase;
