@@ -432,10 +432,10 @@ TEST(TaperedEval, PhaseRunsFromAllPiecesToKingsAndPawns) {
 // However much material one side has, no static score reaches the scores
 // that the searches read as mates; the search still finds the real mate.
 TEST(TaperedEval, NoStaticScoreReadsAsAMate) {
-  static_assert(STATIC_SCORE_LIMIT < MATE_SCORE - 2 * MAX_PLY, "a static score must not pass for a mate");
+  static_assert(STATIC_SCORE_LIMIT < MATE_BOUND, "a static score must not pass for a mate");
   InitEngineForTests();
   const std::string absurd = "4k3/8/8/8/8/Q7/QQQQBBNN/QQQQRRK1 w - - 0 1";
-  const int mate_threshold = MATE_SCORE - 2 * MAX_PLY;
+  const int mate_threshold = MATE_BOUND;
   const struct {
     std::string fen;
     int strong;
