@@ -241,5 +241,5 @@ int Evaluate() {
   }
   int white = material[WHITE] + positional[WHITE];
   int black = material[BLACK] + positional[BLACK];
-  return side == WHITE ? white - black : black - white;
+  return ClampStaticScore(side == WHITE ? white - black : black - white);
 }

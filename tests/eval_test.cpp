@@ -1,4 +1,5 @@
-// Static evaluation: the figures the evaluation is defined by.
+// Static evaluation: the figures the evaluation is defined by, and the
+// limit that keeps its scores off the mate scores.
 #include <gtest/gtest.h>
 
 #include "board/board.h"
@@ -123,4 +124,18 @@ TEST(KingSafety, MissingKingScoresNothing) {
   LoadFenText("4k3/8/8/8/8/8/8/8 w - - 0 1");
   EXPECT_EQ(KingSafety(WHITE), 0);
   EXPECT_EQ(Evaluate(), 15);
+}
+
+// Nine queens and more: the score stops at the limit, far from the mate
+// scores, for either side to move; the material term itself is not cut.
+TEST(Evaluate, AbsurdMaterialStopsAtTheStaticLimit) {
+  InitEngineForTests();
+  LoadFenText("4k3/8/8/8/8/Q7/QQQQBBNN/QQQQRRK1 w - - 0 1");
+  EXPECT_EQ(Evaluate(), STATIC_SCORE_LIMIT);
+  EXPECT_GT(material[WHITE], STATIC_SCORE_LIMIT);
+  side = BLACK;
+  xside = WHITE;
+  EXPECT_EQ(Evaluate(), -STATIC_SCORE_LIMIT);
+  LoadFenText("qqqqrrk1/qqqqbbnn/q7/8/8/8/8/4K3 w - - 0 1");
+  EXPECT_EQ(Evaluate(), -STATIC_SCORE_LIMIT);
 }

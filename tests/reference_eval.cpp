@@ -118,6 +118,6 @@ RefEvalTerms RefEvaluate(const RefPosition& p) {
     for (int c = 0; c < 2; ++c) sum[c] += RefKingSafety(p, c);
   int white = t.material[WHITE] + sum[WHITE];
   int black = t.material[BLACK] + sum[BLACK];
-  t.score = p.side == WHITE ? white - black : black - white;
+  t.score = ClampStaticScore(p.side == WHITE ? white - black : black - white);
   return t;
 }

@@ -451,23 +451,34 @@ TEST(TaperedEval, NoStaticScoreReadsAsAMate) {
     EXPECT_EQ(TraceTapered(&trace), EvaluateTapered()) << c.fen;
     EXPECT_TRUE(trace.fixed) << c.fen;  // no weight made that score
   }
-  // The tournament search finds the mate in one (Qa3-a8), and a search too
-  // shallow to see it reports a score that no one reads as a mate.
-  search_mode = SEARCH_TOURNAMENT;
-  tournament_eval = EVAL_TAPERED;
+  // The classical evaluation stops at the same limit.
+  SetUpFEN(absurd.c_str(), 1);
+  EXPECT_EQ(Evaluate(), STATIC_SCORE_LIMIT);
+  // Every search finds the mate in one (Qa3-a8), and a search too shallow
+  // to see it reports a score that no one reads as a mate.
+  const struct {
+    int mode;
+    int eval;
+  } searches[] = {{SEARCH_CLASSIC, EVAL_TAPERED}, {SEARCH_TOURNAMENT, EVAL_TAPERED}, {SEARCH_TOURNAMENT, EVAL_CLASSIC}};
+  const int eval_before = tournament_eval;
   time_limit_ms = 1000000000;
   time_target_ms = 0;
   search_node_limit = 0;
-  for (int depth : {1, 2}) {
-    SetUpFEN(absurd.c_str(), 1);
-    max_depth = depth;
-    Captured([] { SearchBestMove(OUTPUT_SILENT); });
-    if (depth == 2 || search_score == MATE_SCORE - 1)
-      EXPECT_EQ(search_score, MATE_SCORE - 1) << "depth " << depth;
-    else
-      EXPECT_LT(search_score, mate_threshold) << "depth " << depth;
+  for (const auto& search : searches) {
+    search_mode = search.mode;
+    tournament_eval = search.eval;
+    for (int depth : {1, 2}) {
+      SetUpFEN(absurd.c_str(), 1);
+      max_depth = depth;
+      Captured([] { SearchBestMove(OUTPUT_SILENT); });
+      if (depth == 2 || search_score == MATE_SCORE - 1)
+        EXPECT_EQ(search_score, MATE_SCORE - 1) << "mode " << search.mode << " depth " << depth;
+      else
+        EXPECT_LT(search_score, mate_threshold) << "mode " << search.mode << " depth " << depth;
+    }
   }
   search_mode = SEARCH_CLASSIC;
+  tournament_eval = eval_before;
   max_depth = DEFAULT_MAX_DEPTH;
 }
 
