@@ -4,10 +4,11 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "text_scan.h"
 #include "transcript.h"
 
 namespace {
@@ -25,6 +26,43 @@ std::string RunWith(const std::string& arguments, int* exit_code) {
   return output;
 }
 
+// The node count and speed of the last line, "<N> nodes <M> nps"; false
+// when the output does not end with one.
+bool LastLine(const std::string& output, std::string* nodes, std::string* nps) {
+  if (output.size() < 2 || output.back() != '\n') return false;
+  const size_t start = output.rfind('\n', output.size() - 2);
+  if (start == std::string::npos) return false;
+  const std::string line = output.substr(start + 1);
+  const size_t nodes_end = DigitsEnd(line, 0);
+  if (nodes_end == 0 || !At(line, nodes_end, " nodes ")) return false;
+  const size_t nps_end = DigitsEnd(line, nodes_end + 7);
+  if (nps_end == nodes_end + 7 || line.substr(nps_end) != " nps\n") return false;
+  *nodes = line.substr(0, nodes_end);
+  *nps = line.substr(nodes_end + 7, nps_end - (nodes_end + 7));
+  return true;
+}
+
+// Whether a square's name ("e4") stands at `at`.
+bool IsSquare(const std::string& text, size_t at) {
+  return at + 2 <= text.size() && text[at] >= 'a' && text[at] <= 'h' && text[at + 1] >= '1' && text[at + 1] <= '8';
+}
+
+// The node counts of the rows "position <i>: <N> nodes, best move <move>".
+std::vector<std::string> RowNodes(const std::string& output) {
+  std::vector<std::string> nodes;
+  const std::string start = "position ";
+  for (size_t at = output.find(start); at != std::string::npos; at = output.find(start, at + 1)) {
+    const size_t index_end = DigitsEnd(output, at + start.size());
+    if (index_end == at + start.size() || !At(output, index_end, ": ")) continue;
+    const size_t count_end = DigitsEnd(output, index_end + 2);
+    if (count_end == index_end + 2 || !At(output, count_end, " nodes, best move ")) continue;
+    const size_t move = count_end + 18;
+    if (IsSquare(output, move) && IsSquare(output, move + 2) && At(output, move + 4, "\n"))
+      nodes.push_back(output.substr(index_end + 2, count_end - (index_end + 2)));
+  }
+  return nodes;
+}
+
 long long RecordedNodes() {
   std::istringstream lines(ReadFile(TestDataPath("bench_nodes.txt")));
   std::string line;
@@ -39,20 +77,16 @@ TEST(BenchCommand, LastLineGivesTheRecordedNodeCount) {
   int exit_code = -1;
   std::string output = RunWith("bench", &exit_code);
   EXPECT_EQ(exit_code, 0);
-  std::smatch last;
-  ASSERT_TRUE(std::regex_search(output, last, std::regex(R"(\n(\d+) nodes (\d+) nps\n$)"))) << output;
-  EXPECT_EQ(std::stoll(last[1]), RecordedNodes()) << output;
-  EXPECT_GT(std::stoll(last[2]), 0);
+  std::string nodes, nps;
+  ASSERT_TRUE(LastLine(output, &nodes, &nps)) << output;
+  EXPECT_EQ(std::stoll(nodes), RecordedNodes()) << output;
+  EXPECT_GT(std::stoll(nps), 0);
   // Each position's count, and they add up to the total.
-  std::regex row(R"(position \d+: (\d+) nodes, best move [a-h][1-8][a-h][1-8]\n)");
   long long sum = 0;
-  int rows = 0;
-  for (auto it = std::sregex_iterator(output.begin(), output.end(), row); it != std::sregex_iterator(); ++it) {
-    sum += std::stoll((*it)[1]);
-    ++rows;
-  }
-  EXPECT_EQ(rows, 10);
-  EXPECT_EQ(sum, std::stoll(last[1]));
+  const std::vector<std::string> rows = RowNodes(output);
+  for (const std::string& row : rows) sum += std::stoll(row);
+  EXPECT_EQ(rows.size(), 10u);
+  EXPECT_EQ(sum, std::stoll(nodes));
 }
 
 TEST(BenchCommand, AnyOtherArgumentIsRefused) {

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "text_scan.h"
 #include "transcript.h"
 
 namespace {
@@ -129,10 +129,7 @@ TEST(ConsoleCommands, UndoAfterNocastleRestoresTheRightsAndTheKey) {
   RunResult run = RunProgram("zobrist\ne2e4\nnocastle\nzobrist\nundo\nzobrist\nd\n"
                              "e2e4\nP@a3\nundo\nd\nexit\n");
   EXPECT_EQ(run.exit_code, 0);
-  std::regex key_line(R"(Zobrist key: (\d+))");
-  std::vector<std::string> keys;
-  for (std::sregex_iterator i(run.output.begin(), run.output.end(), key_line), end; i != end; ++i)
-    keys.push_back((*i)[1]);
+  const std::vector<std::string> keys = DigitsBetween(run.output, "Zobrist key: ", "");
   ASSERT_EQ(keys.size(), 3u) << run.output;
   EXPECT_NE(keys[1], keys[0]);  // the rights are part of the key
   EXPECT_EQ(keys[2], keys[0]);

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <regex>
 #include <string>
+#include <vector>
 
 #include "board/attack.h"
 #include "board/board.h"
@@ -14,6 +14,7 @@
 #include "board/notation.h"
 #include "engine_setup.h"
 #include "position_helpers.h"
+#include "text_scan.h"
 #include "transcript.h"
 
 namespace {
@@ -26,6 +27,29 @@ std::string BookRecord(uint64_t key, uint32_t move) {
   for (int i = 0; i < 8; ++i) out += static_cast<char>((key >> (8 * i)) & 0xFF);
   for (int i = 0; i < 4; ++i) out += static_cast<char>((move >> (8 * i)) & 0xFF);
   return out + std::string(4, '\0');
+}
+
+// Every game result with its reason in braces ("1/2-1/2 {Draw by game
+// length}"), left to right.
+std::vector<std::string> ResultsWithReasons(const std::string& output) {
+  std::vector<std::string> results;
+  size_t at = 0;
+  while (at < output.size()) {
+    size_t close = std::string::npos;
+    for (const char* result : {"1-0 {", "0-1 {", "1/2-1/2 {"}) {
+      if (At(output, at, result)) {
+        close = output.find('}', at);
+        break;
+      }
+    }
+    if (close == std::string::npos) {
+      ++at;
+      continue;
+    }
+    results.push_back(output.substr(at, close + 1 - at));
+    at = close + 1;
+  }
+  return results;
 }
 
 }  // namespace
@@ -191,12 +215,7 @@ TEST(HostileInput, GameLongerThanTheUndoStack) {
   input += "d\nundo\nexit\n";
   RunResult run = RunProgram(input, {{"game.fen", std::string(fen) + "\n"}}, 120);
   EXPECT_EQ(run.exit_code, 0);
-  std::regex result_line(R"((1-0|0-1|1/2-1/2) \{[^}]*\})");
-  std::vector<std::string> results;
-  for (auto it = std::sregex_iterator(run.output.begin(), run.output.end(), result_line);
-       it != std::sregex_iterator(); ++it)
-    results.push_back(it->str());
-  EXPECT_EQ(results, std::vector<std::string>{"1/2-1/2 {Draw by game length}"});
+  EXPECT_EQ(ResultsWithReasons(run.output), std::vector<std::string>{"1/2-1/2 {Draw by game length}"});
   EXPECT_EQ(run.output.find("Illegal Move"), std::string::npos);
   EXPECT_EQ(run.output.find("check!"), std::string::npos);
   // The game was reset: the diagram after it is the initial position.

@@ -2,10 +2,10 @@
 // console the way a user runs them: "load" a FEN file, then "perft N".
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "text_scan.h"
 #include "transcript.h"
 
 namespace {
@@ -27,19 +27,13 @@ void PrintTo(const PerftCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<unsigned long long> NodesLines(const std::string& output) {
   std::vector<unsigned long long> nodes;
-  static const std::regex line(R"(\nNodes: (\d+)\n)");
-  for (auto it = std::sregex_iterator(output.begin(), output.end(), line);
-       it != std::sregex_iterator(); ++it)
-    nodes.push_back(std::stoull((*it)[1]));
+  for (const std::string& count : DigitsBetween(output, "\nNodes: ", "\n")) nodes.push_back(std::stoull(count));
   return nodes;
 }
 
 std::string ZobristLines(const std::string& output) {
   std::string keys;
-  static const std::regex line(R"(Zobrist key: \d+\n)");
-  for (auto it = std::sregex_iterator(output.begin(), output.end(), line);
-       it != std::sregex_iterator(); ++it)
-    keys += it->str();
+  for (const std::string& key : DigitsBetween(output, "Zobrist key: ", "\n")) keys += "Zobrist key: " + key + "\n";
   return keys;
 }
 

@@ -4,11 +4,11 @@
 // explained.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "text_scan.h"
 #include "transcript.h"
 
 struct Signature {
@@ -45,6 +45,65 @@ static std::vector<Signature> ReadSignatures(const char* table_file) {
   return table;
 }
 
+// Where blanks and then a number from `at` end (a minus allowed when
+// `is_signed`); `at` when they are not there.
+static size_t BlanksAndNumberEnd(const std::string& text, size_t at, bool is_signed) {
+  size_t p = at;
+  while (p < text.size() && IsSpace(text[p])) ++p;
+  if (p == at) return at;
+  const size_t end = is_signed ? SignedNumberEnd(text, p) : DigitsEnd(text, p);
+  return end == p ? at : end;
+}
+
+// The three counts of the first "Total ABnodes: A, Total qnodes: Q, Total
+// nodes: N".
+static bool ReadTotals(const std::string& output, std::vector<std::string>* totals) {
+  const char* const labels[] = {"Total ABnodes: ", ", Total qnodes: ", ", Total nodes: "};
+  for (size_t at = output.find(labels[0]); at != std::string::npos; at = output.find(labels[0], at + 1)) {
+    totals->clear();
+    size_t p = at;
+    for (const std::string label : labels) {
+      if (!At(output, p, label)) break;
+      const size_t end = DigitsEnd(output, p + label.size());
+      if (end == p + label.size()) break;
+      totals->push_back(output.substr(p + label.size(), end - p - label.size()));
+      p = end;
+    }
+    if (totals->size() == 3) return true;
+  }
+  return false;
+}
+
+// The score and the line of the first depth-6 iteration line at the console:
+// " 6  ", the time column (five characters), three counts, the score, three
+// blanks and the line.
+static bool ReadDepthSix(const std::string& output, std::string* score, std::string* line) {
+  const std::string start = "\n 6  ";
+  for (size_t at = output.find(start); at != std::string::npos; at = output.find(start, at + 1)) {
+    size_t p = at + start.size();
+    const size_t not_time = output.find_first_not_of(" 0123456789.e+-", p);
+    if (output.size() < p + 5 || (not_time != std::string::npos && not_time < p + 5)) continue;
+    p += 5;
+    bool counts = true;
+    for (int count = 0; count < 3 && counts; ++count) {
+      const size_t end = BlanksAndNumberEnd(output, p, false);
+      counts = end != p;
+      p = end;
+    }
+    if (!counts) continue;
+    const size_t score_end = BlanksAndNumberEnd(output, p, true);
+    if (score_end == p || !At(output, score_end, "   ")) continue;
+    const size_t line_end = output.find('\n', score_end + 3);
+    if (line_end == std::string::npos) continue;
+    size_t score_start = p;
+    while (IsSpace(output[score_start])) ++score_start;
+    *score = output.substr(score_start, score_end - score_start);
+    *line = output.substr(score_end + 3, line_end - score_end - 3);
+    return true;
+  }
+  return false;
+}
+
 // Runs every search of `table_file` at the console, with `ini` as the INI
 // file when it is not empty.
 static void CheckSignatures(const char* table_file, const std::string& ini) {
@@ -57,17 +116,16 @@ static void CheckSignatures(const char* table_file, const std::string& ini) {
     RunResult run = RunProgram(s.setup + "on\noff\nexit\n", files, 600);
     ASSERT_EQ(run.exit_code, 0) << s.name;
 
-    std::smatch m;
-    std::regex totals(R"(Total ABnodes: (\d+), Total qnodes: (\d+), Total nodes: (\d+))");
-    ASSERT_TRUE(std::regex_search(run.output, m, totals)) << s.name;
-    EXPECT_EQ(std::stoi(m[1]), s.ab_nodes) << s.name;
-    EXPECT_EQ(std::stoi(m[2]), s.q_nodes) << s.name;
-    EXPECT_EQ(std::stoi(m[3]), s.ab_nodes + s.q_nodes) << s.name;
+    std::vector<std::string> totals;
+    ASSERT_TRUE(ReadTotals(run.output, &totals)) << s.name;
+    EXPECT_EQ(std::stoi(totals[0]), s.ab_nodes) << s.name;
+    EXPECT_EQ(std::stoi(totals[1]), s.q_nodes) << s.name;
+    EXPECT_EQ(std::stoi(totals[2]), s.ab_nodes + s.q_nodes) << s.name;
 
-    std::regex last(R"(\n 6  [ 0-9.e+-]{5}\s+\d+\s+\d+\s+\d+\s+(-?\d+)   ([^\n]*)\n)");
-    ASSERT_TRUE(std::regex_search(run.output, m, last)) << s.name;
-    EXPECT_EQ(std::stoi(m[1]), s.score) << s.name;
-    EXPECT_EQ(m[2].str(), s.line) << s.name;
+    std::string score, line;
+    ASSERT_TRUE(ReadDepthSix(run.output, &score, &line)) << s.name;
+    EXPECT_EQ(std::stoi(score), s.score) << s.name;
+    EXPECT_EQ(line, s.line) << s.name;
 
     std::string first_move = s.line.substr(0, 4);
     EXPECT_NE(run.output.find("Computer's move: " + first_move + "\n"), std::string::npos) << s.name;

@@ -8,11 +8,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <thread>
+
+#include "text_scan.h"
 
 namespace fs = std::filesystem;
 
@@ -240,36 +242,175 @@ RunResult RunProgramWithMemoryLimit(const std::string& input, const Fixture& fil
   return Run(input, files, seconds, address_space_bytes);
 }
 
-std::string MaskUci(const std::string& text) {
-  static const std::regex timing(R"( nps \d+ time \d+)");
-  return std::regex_replace(text, timing, " nps <nps> time <ms>");
+// Replaces, left to right and without overlap, every match that `match`
+// finds: match(text, at, &replacement) gives the length of the match at
+// `at`, 0 for none.
+template <typename Match>
+static std::string ReplaceMatches(const std::string& text, Match match) {
+  std::string out;
+  std::string replacement;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t length = match(text, at, &replacement);
+    if (length == 0) {
+      out += text[at++];
+      continue;
+    }
+    out += replacement;
+    at += length;
+  }
+  return out;
+}
+
+static bool AtLineStart(const std::string& text, size_t at) {
+  return at == 0 || text[at - 1] == '\n' || text[at - 1] == '\r';
+}
+
+// Where the run of characters of `set` from `at` ends.
+static size_t RunEnd(const std::string& text, size_t at, const char* set) {
+  while (at < text.size() && text[at] != 0 && std::strchr(set, text[at]) != nullptr) ++at;
+  return at;
+}
+
+// The characters of a time printed with %g or in a column of its own.
+static const char TIME_CHARACTERS[] = " 0123456789.e+-";
+
+// " nps <digits> time <digits>"
+static size_t UciTiming(const std::string& text, size_t at, std::string* replacement) {
+  if (!At(text, at, " nps ")) return 0;
+  const size_t nps = at + 5;
+  const size_t nps_end = DigitsEnd(text, nps);
+  if (nps_end == nps || !At(text, nps_end, " time ")) return 0;
+  const size_t time = nps_end + 6;
+  const size_t time_end = DigitsEnd(text, time);
+  if (time_end == time) return 0;
+  *replacement = " nps <nps> time <ms>";
+  return time_end - at;
+}
+
+std::string MaskUci(const std::string& text) { return ReplaceMatches(text, UciTiming); }
+
+// "Book " and at least four characters of a time.
+static size_t BookTime(const std::string& text, size_t at, std::string* replacement) {
+  if (!At(text, at, "Book ")) return 0;
+  const size_t end = RunEnd(text, at + 5, TIME_CHARACTERS);
+  if (end - (at + 5) < 4) return 0;
+  *replacement = "Book <time>";
+  return end - at;
+}
+
+// The console's iteration line: at a line's start the depth (two characters
+// of digits and blanks), two blanks, the time column (five characters), then
+// the counts and the score, each after blanks, and two blanks.
+static size_t ConsoleIterationTime(const std::string& text, size_t at, std::string* replacement) {
+  if (!AtLineStart(text, at) || text.size() - at < 9) return 0;
+  if (RunEnd(text, at, " 0123456789") < at + 2 || !At(text, at + 2, "  ")) return 0;
+  if (RunEnd(text, at + 4, TIME_CHARACTERS) < at + 9) return 0;
+  size_t p = at + 9;
+  for (int column = 0; column < 4; ++column) {
+    const size_t blanks = p;
+    while (p < text.size() && IsSpace(text[p])) ++p;
+    if (p == blanks) return 0;
+    const size_t number = SignedNumberEnd(text, p);
+    if (number == p) return 0;
+    p = number;
+  }
+  if (!At(text, p, "  ")) return 0;
+  p += 2;
+  *replacement = text.substr(at, 2) + "  <tim>" + text.substr(at + 9, p - (at + 9));
+  return p - at;
+}
+
+// "Execution time: <word> seconds, <number> nodes per second"
+static size_t ExecutionTime(const std::string& text, size_t at, std::string* replacement) {
+  const std::string start = "Execution time: ";
+  if (!At(text, at, start)) return 0;
+  const size_t word = at + start.size();
+  size_t p = WordEnd(text, word);
+  if (p == word || !At(text, p, " seconds, ")) return 0;
+  p += 10;
+  const size_t number = SignedNumberEnd(text, p);
+  if (number == p || !At(text, number, " nodes per second")) return 0;
+  *replacement = "Execution time: <time> seconds, <speed> nodes per second";
+  return number + 17 - at;
+}
+
+// "Time: <digits and points> s, <digits and points> nodes/s"
+static size_t PerftTime(const std::string& text, size_t at, std::string* replacement) {
+  if (!At(text, at, "Time: ")) return 0;
+  const size_t time = at + 6;
+  size_t p = RunEnd(text, time, "0123456789.");
+  if (p == time || !At(text, p, " s, ")) return 0;
+  const size_t speed = p + 4;
+  p = RunEnd(text, speed, "0123456789.");
+  if (p == speed || !At(text, p, " nodes/s")) return 0;
+  *replacement = "Time: <time> s, <speed> nodes/s";
+  return p + 8 - at;
+}
+
+// "Successfully parsed <digits> games in <word> seconds."
+static size_t ParseTime(const std::string& text, size_t at, std::string* replacement) {
+  const std::string start = "Successfully parsed ";
+  if (!At(text, at, start)) return 0;
+  const size_t games = at + start.size();
+  const size_t games_end = DigitsEnd(text, games);
+  if (games_end == games || !At(text, games_end, " games in ")) return 0;
+  const size_t word = games_end + 10;
+  const size_t word_end = WordEnd(text, word);
+  if (word_end == word || !At(text, word_end, " seconds.")) return 0;
+  *replacement = start + text.substr(games, games_end - games) + " games in <time> seconds.";
+  return word_end + 9 - at;
+}
+
+// "Choosing move <digits> from"
+static size_t BookPick(const std::string& text, size_t at, std::string* replacement) {
+  if (!At(text, at, "Choosing move ")) return 0;
+  const size_t pick = at + 14;
+  const size_t end = DigitsEnd(text, pick);
+  if (end == pick || !At(text, end, " from")) return 0;
+  *replacement = "Choosing move <k> from";
+  return end + 5 - at;
+}
+
+// " or in <path>/share/varnholt:", the installed data folder beside
+// wherever the program was built; the path is one word, and its last
+// "/share/varnholt:" ends the match.
+static size_t DataFolder(const std::string& text, size_t at, std::string* replacement) {
+  const std::string folder = "/share/varnholt:";
+  if (!At(text, at, " or in ")) return 0;
+  const size_t path = at + 7;
+  const std::string word = text.substr(path, WordEnd(text, path) - path);
+  const size_t last = word.rfind(folder);
+  if (last == std::string::npos || last == 0) return 0;
+  *replacement = " or in <data folder>:";
+  return 7 + last + folder.size();
+}
+
+// xboard's thinking line: at a line's start depth, score, centiseconds and
+// nodes.
+static size_t XboardThinkingTime(const std::string& text, size_t at, std::string* replacement) {
+  if (!AtLineStart(text, at)) return 0;
+  size_t p = DigitsEnd(text, at);
+  if (p == at || !At(text, p, " ")) return 0;
+  const size_t score = SignedNumberEnd(text, p + 1);
+  if (score == p + 1 || !At(text, score, " ")) return 0;
+  const size_t time = DigitsEnd(text, score + 1);
+  if (time == score + 1 || !At(text, time, " ")) return 0;
+  const size_t nodes = DigitsEnd(text, time + 1);
+  if (nodes == time + 1) return 0;
+  *replacement = text.substr(at, score - at) + " <cs> " + text.substr(time + 1, nodes - (time + 1));
+  return nodes - at;
 }
 
 std::string MaskVolatile(const std::string& text) {
-  struct Rule {
-    std::regex pattern;
-    const char* replacement;
-  };
-  static const std::vector<Rule> rules = {
-      {std::regex(R"(Book [ 0-9.e+-]{4,})"), "Book <time>"},
-      // console iteration line: depth, time column, counts, score
-      {std::regex(R"(^([ 0-9]{2})  [ 0-9.e+-]{5}(\s+-?\d+\s+-?\d+\s+-?\d+\s+-?\d+  ))",
-                  std::regex::multiline),
-       "$1  <tim>$2"},
-      {std::regex(R"(Execution time: \S+ seconds, -?\d+ nodes per second)"),
-       "Execution time: <time> seconds, <speed> nodes per second"},
-      {std::regex(R"(Time: [0-9.]+ s, [0-9.]+ nodes/s)"), "Time: <time> s, <speed> nodes/s"},
-      {std::regex(R"(Successfully parsed (\d+) games in \S+ seconds\.)"),
-       "Successfully parsed $1 games in <time> seconds."},
-      {std::regex(R"(Choosing move \d+ from)"), "Choosing move <k> from"},
-      // the installed data folder, beside wherever the program was built
-      {std::regex(R"( or in \S+/share/varnholt:)"), " or in <data folder>:"},
-      // xboard thinking line: depth score centiseconds nodes
-      {std::regex(R"(^(\d+ -?\d+) \d+ (\d+))", std::regex::multiline), "$1 <cs> $2"},
-  };
-  std::string out = text;
-  for (const auto& rule : rules) out = std::regex_replace(out, rule.pattern, rule.replacement);
-  return out;
+  std::string out = ReplaceMatches(text, BookTime);
+  out = ReplaceMatches(out, ConsoleIterationTime);
+  out = ReplaceMatches(out, ExecutionTime);
+  out = ReplaceMatches(out, PerftTime);
+  out = ReplaceMatches(out, ParseTime);
+  out = ReplaceMatches(out, BookPick);
+  out = ReplaceMatches(out, DataFolder);
+  return ReplaceMatches(out, XboardThinkingTime);
 }
 
 void Session(const char* name, const std::string& input, const Fixture& files,

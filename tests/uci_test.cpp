@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -23,6 +22,7 @@
 
 #include "platform/settings.h"
 #include "search/strength.h"
+#include "text_scan.h"
 #include "transcript.h"
 
 namespace fs = std::filesystem;
@@ -64,10 +64,25 @@ std::string AfterHandshake(const std::string& output) {
 }
 
 long long Field(const std::string& info, const std::string& name) {
-  std::smatch m;
-  std::regex pattern(" " + name + " (-?\\d+)");
-  if (!std::regex_search(info, m, pattern)) return -1;
-  return std::stoll(m[1]);
+  const std::string number = NumberAfter(info, " " + name + " ");
+  return number.empty() ? -1 : std::stoll(number);
+}
+
+// The first `count` moves of the line after " pv " (the first " pv " that
+// has as many); none when there is no such line.
+std::vector<std::string> PvMoves(const std::string& info, size_t count) {
+  std::vector<std::string> moves;
+  for (size_t pv = info.find(" pv "); pv != std::string::npos; pv = info.find(" pv ", pv + 1)) {
+    moves.clear();
+    for (size_t at = pv + 4; moves.size() < count; ) {
+      const size_t end = WordEnd(info, at);
+      if (end == at || (moves.size() + 1 < count && !At(info, end, " "))) break;
+      moves.push_back(info.substr(at, end - at));
+      at = end + 1;
+    }
+    if (moves.size() == count) return moves;
+  }
+  return {};
 }
 
 // The program under pipes, for sessions whose lines must arrive at chosen
@@ -550,9 +565,9 @@ TEST(Uci, BestmoveNamesTheExpectedReply) {
     std::vector<std::string> best = LinesStartingWith(run.output, "bestmove ");
     ASSERT_EQ(best.size(), 1u) << run.output;
     ASSERT_FALSE(infos.empty());
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(infos.back(), m, std::regex(" pv (\\S+) (\\S+)"))) << infos.back();
-    EXPECT_EQ(best[0], "bestmove " + m[1].str() + " ponder " + m[2].str()) << mode;
+    const std::vector<std::string> pv = PvMoves(infos.back(), 2);
+    ASSERT_EQ(pv.size(), 2u) << infos.back();
+    EXPECT_EQ(best[0], "bestmove " + pv[0] + " ponder " + pv[1]) << mode;
   }
 }
 
@@ -575,9 +590,9 @@ TEST(Uci, MultiPvReportsDistinctLinesBestFirst) {
     std::vector<std::string> first_moves;
     for (int k = 0; k < 3; ++k) {
       EXPECT_NE(depth4[k].find(" multipv " + std::to_string(k + 1) + " "), std::string::npos) << depth4[k];
-      std::smatch m;
-      ASSERT_TRUE(std::regex_search(depth4[k], m, std::regex(" pv (\\S+)")));
-      first_moves.push_back(m[1]);
+      const std::vector<std::string> pv = PvMoves(depth4[k], 1);
+      ASSERT_EQ(pv.size(), 1u) << depth4[k];
+      first_moves.push_back(pv[0]);
     }
     EXPECT_NE(first_moves[0], first_moves[1]);
     EXPECT_NE(first_moves[1], first_moves[2]);
