@@ -12,6 +12,7 @@
 #include "book/book.h"
 #include "platform/clock.h"
 #include "search/deeptable.h"
+#include "search/report.h"
 #include "search/rootmoves.h"
 #include "search/search.h"
 #include "search/strength.h"
@@ -44,10 +45,6 @@ static constexpr int ASPIRATION_GROWTH = 2;
 // An iteration takes about as long as all before it together, and more:
 // past this share of the aim, the next one would likely overrun it.
 static constexpr double NEXT_ITERATION_SHARE = 0.5;
-// Scores count a pawn as 80 points; UCI reports hundredths of a pawn.
-static constexpr int PAWN_POINTS = 80;
-static constexpr int CENTIPAWNS_PER_PAWN = 100;
-static constexpr long long MS_PER_SECOND = 1000;
 // The current root move is named only in searches longer than this, and
 // no more often.
 static constexpr uint32_t CURRMOVE_INTERVAL_MS = 1000;
@@ -93,66 +90,6 @@ static void LoadLine(const Line& line) {
 static int iteration_nodes[MAX_ITERATIONS + 2];
 static int iteration_qnodes[MAX_ITERATIONS + 2];
 
-static double Seconds(uint32_t from, uint32_t to) { return static_cast<uint32_t>(to - from) / 1000.0; }
-
-static void PrintRatios(const char* label, const char* average_label, const int* counts) {
-  std::printf("%s", label);
-  float sum = 0.0f;
-  int printed = 0;
-  for (int d = 1; d <= MAX_ITERATIONS && counts[d + 1] != 0; ++d) {
-    double ratio = static_cast<double>(counts[d + 1]) / counts[d];
-    std::printf(" %.2f", ratio);
-    sum += static_cast<float>(ratio);
-    ++printed;
-  }
-  if (printed > 0) std::printf("  %s%.2f", average_label, sum / printed);
-  std::printf("\n");
-}
-
-static void PrintStatistics(int total_nodes, int total_qnodes, double elapsed) {
-  PrintRatios("Bfact: ", "AveBfact: ", iteration_nodes);
-  PrintRatios("QBfact: ", "AveQBfact: ", iteration_qnodes);
-  std::printf("Total ABnodes: %d, Total qnodes: %d, Total nodes: %d\n", total_nodes, total_qnodes,
-              total_nodes + total_qnodes);
-  // A search that takes under a millisecond is reported as taking one.
-  double seconds = elapsed > 0.0 ? elapsed : 0.001;
-  int per_second = static_cast<int>((static_cast<double>(total_nodes) + total_qnodes) / seconds);
-  std::printf("Execution time: %.4g seconds, %.4d nodes per second\n", elapsed, per_second);
-  std::printf("Max quiescent depth: %d\n\n", max_quiescent_depth);
-}
-
-static void PrintLine() {
-  for (int j = 0; j < pv_length[0]; ++j) std::printf(" %s", MoveToText(pv[0][j]));
-  std::printf("\n");
-  std::fflush(stdout);
-}
-
-static void PrintUciScore(int score) {
-  if (IsMateScore(score)) {
-    std::printf("score mate %d", MateInMoves(score));
-  } else {
-    std::printf("score cp %d", score * CENTIPAWNS_PER_PAWN / PAWN_POINTS);
-  }
-}
-
-static void PrintUciCounts(long long node_count, uint32_t elapsed_ms) {
-  long long per_second = node_count * MS_PER_SECOND / (elapsed_ms > 0 ? elapsed_ms : 1);
-  std::printf(" nodes %lld nps %lld time %u hashfull %d", node_count, per_second, elapsed_ms, HashFullPermille());
-  if (pv_length[0] > 0) std::printf(" pv");
-  PrintLine();
-}
-
-void PrintUciIteration(int depth, int seldepth, int multipv, int score, long long node_count, uint32_t elapsed_ms) {
-  std::printf("info depth %d seldepth %d ", depth, seldepth);
-  if (multipv > 0) std::printf("multipv %d ", multipv);
-  PrintUciScore(score);
-  PrintUciCounts(node_count, elapsed_ms);
-}
-
-int HashFullPermille() {
-  return search_mode == SEARCH_TOURNAMENT ? DeepPermilleInUse() : TablePermilleInUse(hply);
-}
-
 void StartPonderedClock() {
   if (!search_pondering) return;
   search_pondering = 0;
@@ -188,28 +125,6 @@ static void PrintFinalUciLine() {
     if (multipv_lines > 1) std::printf(" multipv 1");
   }
   PrintUciCounts(node_count, elapsed);
-}
-
-void PrintUciBookMove(Move move) {
-  std::printf("info string book move %s\n", MoveToText(move));
-  std::fflush(stdout);
-}
-
-// xboard's form of a score: centipawns, and a mate as 100000 + N (mate in
-// N moves) or -100000 - N (mated in N). The classical search keeps its own
-// points, which its reference transcripts show.
-static constexpr int XBOARD_MATE = 100000;
-
-static int XboardScore(int score) {
-  if (search_mode != SEARCH_TOURNAMENT) return score;
-  if (!IsMateScore(score)) return score * CENTIPAWNS_PER_PAWN / PAWN_POINTS;
-  return score > 0 ? XBOARD_MATE + MateInMoves(score) : -XBOARD_MATE + MateInMoves(score);
-}
-
-// The numbers of an xboard thinking line, before its line of play.
-static void PrintXboardCounts(int depth, int score, long long node_count) {
-  double centiseconds = Seconds(start_time, CurrentTimeMs()) * 100.0;
-  std::printf("%d %d %d %lld", depth, XboardScore(score), static_cast<int>(centiseconds), node_count);
 }
 
 // What the finished iterations of one call add up to, and the clock
@@ -469,5 +384,5 @@ void SearchBestMove(int output_mode) {
   search_node_limit = limit_before_level;
 
   double elapsed = Seconds(start_time, CurrentTimeMs());
-  if (output_mode == OUTPUT_CONSOLE) PrintStatistics(totals.nodes, totals.qnodes, elapsed);
+  if (output_mode == OUTPUT_CONSOLE) PrintStatistics(iteration_nodes, iteration_qnodes, totals.nodes, totals.qnodes, elapsed);
 }

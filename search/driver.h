@@ -64,17 +64,6 @@ extern int search_score;
 void StartPonderedClock();
 // The root move that the search is about to search, once it is made.
 void NoteRootMove(Move move);
-// The permille of the table that the current search mode uses, from a
-// sample of its first entries.
-int HashFullPermille();
-
-// One UCI line for a finished iteration, with the line of play of pv[0]; a
-// mate score is given as mate in moves, others in centipawns. Every search
-// that speaks UCI prints its iterations here. multipv 0 leaves the line's
-// number out (one line per iteration).
-void PrintUciIteration(int depth, int seldepth, int multipv, int score, long long node_count, uint32_t elapsed_ms);
-// The UCI note that the move comes from the opening book.
-void PrintUciBookMove(Move move);
 // Clears what one search leaves for the next: the principal variation, the
 // history scores, the node counts and the per-iteration figures. The table
 // and the clock are left alone.
