@@ -325,6 +325,8 @@ TEST(Uci, TimedSearchesAnswerWithinTheirBudget) {
       {"go depth 40 movetime 200", 150, 1500},                // the first limit reached ends it
   };
   PipeSession s = StartUci();
+  // The classical search's clock; the tournament search plans its own.
+  Send(s, "setoption name SearchMode value classic\n");
   for (const Case& c : cases) {
     Send(s, "position startpos moves e2e4 e7e5\n");
     auto start = Clock::now();
