@@ -234,13 +234,15 @@ TEST(Tuner, ReaderTakesEveryPositionTheLastIncluded) {
   const std::string lines[] = {std::string(START_AFTER_E4) + " | 1", std::string(KIWIPETE) + " | 0.5",
                                std::string(ROOK_ENDING) + " | 0"};
   const double results[] = {1.0, 0.5, 0.0};
-  for (const char* end : {"\n", "", "\r\n"}) {
-    std::string text;
-    for (const std::string& line : lines) text += (text.empty() ? "" : end == std::string("") ? "\n" : end) + line;
-    text += end;
+  struct Ends {
+    const char* line;
+    const char* file;
+  };
+  for (const Ends& end : {Ends{"\n", "\n"}, Ends{"\n", ""}, Ends{"\r\n", "\r\n"}, Ends{"\r\n", ""}}) {
+    const std::string text = lines[0] + end.line + lines[1] + end.line + lines[2] + end.file;
     DataRead read = ReadText(text);
-    EXPECT_EQ(read.problem, "") << "line end '" << end << "'";
-    ASSERT_EQ(read.count.added, 3) << "line end '" << end << "'";
+    EXPECT_EQ(read.problem, "") << text;
+    ASSERT_EQ(read.count.added, 3) << text;
     EXPECT_EQ(read.count.ruled, 0);
     ASSERT_EQ(read.set.entries.size(), 3u);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(read.set.entries[i].result, results[i]) << "line " << i + 1;
@@ -285,7 +287,10 @@ TEST(Tuner, ReaderRefusesABadLineWithItsPlace) {
     EXPECT_EQ(read.problem.compare(at + place.size(), std::string(c.problem).size(), c.problem), 0)
         << c.line << " -> " << read.problem;
   }
-  EXPECT_EQ(ReadTuneData("/nonexistent/data.txt", nullptr, nullptr), "/nonexistent/data.txt: cannot be read");
+  TuneSet set;
+  ClearTuneSet(&set, TAPERED_WEIGHT_COUNT);
+  TuneDataCount count = {0, 0};
+  EXPECT_EQ(ReadTuneData("/nonexistent/data.txt", &set, &count), "/nonexistent/data.txt: cannot be read");
 }
 
 // The program writes no weights from a bad file and, with nothing to tune
