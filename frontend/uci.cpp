@@ -240,7 +240,6 @@ static void SetSearchLimits(const GoRequest& go) {
   max_depth = UNBOUNDED_DEPTH;
   time_limit_ms = UNBOUNDED_TIME_MS;
   time_target_ms = 0;
-  search_node_limit = 0;
   if (go.clock_ms[side] != NOT_GIVEN && !go.infinite)
     SetClockLimits(ClampToInt(go.clock_ms[side], 0, INT_MAX), ClampToInt(go.increment_ms[side], 0, INT_MAX),
                    ClampToInt(go.moves_to_go, 0, INT_MAX));
@@ -251,13 +250,10 @@ static void SetSearchLimits(const GoRequest& go) {
   }
   // Depth 0 would search nothing and leave no move to play.
   if (go.depth != NOT_GIVEN) max_depth = ClampToInt(go.depth, 1, UNBOUNDED_DEPTH);
-  if (go.nodes != NOT_GIVEN) search_node_limit = go.nodes > 0 ? go.nodes : 1;
-  mate_search_moves = 0;
   if (go.mate != NOT_GIVEN && go.mate > 0) {
-    mate_search_moves = ClampToInt(go.mate, 1, MAX_PLY);
     // Both searches see every mate of their depth: the tournament search
     // prunes nothing while it looks for a mate.
-    int mate_depth = 2 * mate_search_moves;
+    int mate_depth = 2 * ClampToInt(go.mate, 1, MAX_PLY);
     if (mate_depth < max_depth) max_depth = mate_depth;
   }
 }
@@ -308,28 +304,17 @@ static const InputPollRules SEARCH_POLL_RULES = {
 
 // An analysis ("go infinite") looks at the position itself, not the book.
 // An analysis, and a search that still ponders, answers only when told to.
-static void Search(bool infinite, bool ponder) {
-  int own_book = book_enabled;
-  if (infinite) book_enabled = 0;
-  strength_suspended = infinite ? 1 : 0;
-  uci_input_polling = &SEARCH_POLL_RULES;
-  report_root_moves = 1;
-  search_pondering = ponder ? 1 : 0;
-  BeginUciSearch();
-  SearchBestMove(OUTPUT_UCI);
-  while (infinite || search_pondering) {
-    int event = WaitForUciEvent();
-    if (event == UCI_STOP) break;
-    if (event == UCI_PONDERHIT && search_pondering) break;
-  }
-  EndUciSearch();
-  uci_input_polling = nullptr;
-  report_root_moves = 0;
-  search_pondering = 0;
-  book_enabled = own_book;
-  strength_suspended = 0;
-  search_node_limit = 0;
-  mate_search_moves = 0;
+static void Search(const GoRequest& go) {
+  SearchRequest request;
+  request.output_mode = OUTPUT_UCI;
+  request.analysis = go.infinite;
+  request.wait_for_stop = go.infinite;
+  request.pondering = go.ponder && !go.infinite;
+  request.report_root_moves = true;
+  request.input_polling = &SEARCH_POLL_RULES;
+  if (go.nodes != NOT_GIVEN) request.node_limit = go.nodes > 0 ? go.nodes : 1;
+  if (go.mate != NOT_GIVEN && go.mate > 0) request.mate_moves = ClampToInt(go.mate, 1, MAX_PLY);
+  SearchFor(request);
   ClearRootMoves();
   PrintBestMove();
 }
@@ -352,7 +337,7 @@ static void GoCommand(const char* rest) {
     Reply("info string searchmoves names no legal move: all moves are searched\n");
   }
   SetSearchLimits(go);
-  Search(go.infinite, go.ponder && !go.infinite);
+  Search(go);
 }
 
 // Runs one line; returns 0 when it ends the session. Unknown words before a

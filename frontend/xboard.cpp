@@ -110,12 +110,11 @@ static const InputPollRules ANALYSIS_POLL_RULES = {
 // Thinks on the engine's move. Lines that were already waiting when it began
 // came before the move was asked for in a script, and run after it in order.
 static void Think() {
-  uci_input_polling = &THINKING_POLL_RULES;
-  BeginUciSearch();
-  KeepWaitingLines();
-  SearchBestMove(ThinkingOutput());
-  EndUciSearch();
-  uci_input_polling = nullptr;
+  SearchRequest request;
+  request.output_mode = ThinkingOutput();
+  request.input_polling = &THINKING_POLL_RULES;
+  request.keep_waiting_lines = true;
+  SearchFor(request);
 }
 
 static void EngineTurn() {
@@ -142,25 +141,18 @@ static void Analyze() {
   int saved_depth = max_depth;
   int saved_time = time_limit_ms;
   int saved_target = time_target_ms;
-  int own_book = book_enabled;
-  book_enabled = 0;
-  strength_suspended = 1;
   max_depth = ANALYSIS_DEPTH;
   time_limit_ms = ANALYSIS_TIME_MS;
   time_target_ms = 0;
-  uci_input_polling = &ANALYSIS_POLL_RULES;
-  BeginUciSearch();
-  SearchBestMove(OUTPUT_XBOARD);
-  while (WaitForUciEvent() != UCI_STOP) {
-  }
-  EndUciSearch();
-  uci_input_polling = nullptr;
-  book_enabled = own_book;
-  strength_suspended = 0;
+  SearchRequest request;
+  request.output_mode = OUTPUT_XBOARD;
+  request.analysis = true;
+  request.wait_for_stop = true;
+  request.input_polling = &ANALYSIS_POLL_RULES;
+  SearchFor(request);
   max_depth = saved_depth;
   time_limit_ms = saved_time;
   time_target_ms = saved_target;
-  ply = 0;
 }
 
 static void PrintFeatures() {
@@ -338,13 +330,13 @@ static void RunEditLine(const char* word) {
 }
 
 static void HintCommand() {
+  SearchRequest request;
   // A hint is the engine's honest advice, never a level's weaker choice.
-  strength_suspended = 1;
+  request.full_strength = true;
   // The classical search shows its console table; the tournament search
   // keeps the protocol stream to the answer itself.
-  SearchBestMove(search_mode == SEARCH_TOURNAMENT ? OUTPUT_SILENT : OUTPUT_CONSOLE);
-  strength_suspended = 0;
-  ply = 0;
+  request.output_mode = search_mode == SEARCH_TOURNAMENT ? OUTPUT_SILENT : OUTPUT_CONSOLE;
+  SearchFor(request);
   if (pv[0][0].id != 0) {
     std::printf("Hint: %s\n", MoveToText(pv[0][0]));
     std::fflush(stdout);

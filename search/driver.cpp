@@ -11,6 +11,7 @@
 #include "board/notation.h"
 #include "book/book.h"
 #include "platform/clock.h"
+#include "platform/uciinput.h"
 #include "search/deeptable.h"
 #include "search/report.h"
 #include "search/rootmoves.h"
@@ -329,6 +330,36 @@ void ResetSearchState() {
   search_score = 0;
   line_count = 1;
   lines_finished = 0;
+}
+
+void SearchFor(const SearchRequest& request) {
+  int own_book = book_enabled;
+  if (request.analysis) book_enabled = 0;
+  strength_suspended = request.analysis || request.full_strength ? 1 : 0;
+  search_pondering = request.pondering ? 1 : 0;
+  report_root_moves = request.report_root_moves ? 1 : 0;
+  mate_search_moves = request.mate_moves;
+  search_node_limit = request.node_limit;
+  uci_input_polling = request.input_polling;
+  if (request.input_polling != nullptr) {
+    BeginUciSearch();
+    if (request.keep_waiting_lines) KeepWaitingLines();
+  }
+  SearchBestMove(request.output_mode);
+  while (request.input_polling != nullptr && (request.wait_for_stop || search_pondering)) {
+    int event = WaitForUciEvent();
+    if (event == UCI_STOP) break;
+    if (event == UCI_PONDERHIT && search_pondering) break;
+  }
+  if (request.input_polling != nullptr) EndUciSearch();
+  uci_input_polling = nullptr;
+  report_root_moves = 0;
+  search_pondering = 0;
+  mate_search_moves = 0;
+  search_node_limit = 0;
+  strength_suspended = 0;
+  book_enabled = own_book;
+  ply = 0;
 }
 
 void SearchBestMove(int output_mode) {
