@@ -89,7 +89,9 @@ TEST(SearchLines, MultiPvRanksEveryIterationAndPlaysItsFirstLine) {
       ASSERT_EQ(lines.size(), 4u) << run.output;
       for (size_t k = 0; k < lines.size(); ++k) {
         EXPECT_EQ(WordAfter(lines[k], "multipv"), std::to_string(k + 1)) << lines[k];
-        if (k > 0) EXPECT_GE(Comparable(lines[k - 1]), Comparable(lines[k])) << lines[k - 1] << "\n" << lines[k];
+        if (k > 0) {
+          EXPECT_GE(Comparable(lines[k - 1]), Comparable(lines[k])) << lines[k - 1] << "\n" << lines[k];
+        }
       }
     }
     EXPECT_EQ(s.bestmove, WordAfter(s.iterations.back()[0], "pv")) << run.output;

@@ -508,6 +508,9 @@ TEST(Uci, StopDelayDistribution) {
   const char* tries_text = std::getenv("VARNHOLT_STOP_TRIES");
   int tries = tries_text != nullptr ? std::atoi(tries_text) : 100;
   PipeSession s = StartUci();
+  // The reader's delay, measured with the search whose 1024 nodes between
+  // polls stay short also under the sanitizers.
+  Send(s, "setoption name SearchMode value classic\n");
   std::vector<double> delays;
   for (int i = 0; i < tries; ++i) {
     Send(s, i % 2 == 0 ? "position startpos\ngo infinite\n"
