@@ -78,6 +78,11 @@ struct BoardSquare {
   int8_t color;
 };
 
-constexpr int MAX_PLY = 32;
-constexpr int MOVE_LIST_SIZE = 2000;
+// The deepest line any search may reach, and the size of every per-ply
+// table. The classical search stops sooner (its own ceiling); the tournament
+// search uses the whole room in simple endings.
+constexpr int MAX_PLY = 128;
+// Room for the moves of every ply of the deepest line: at most 218 legal
+// moves in any position.
+constexpr int MOVE_LIST_SIZE = MAX_PLY * 256;
 constexpr int HISTORY_SIZE = SQUARE_COUNT * SQUARE_COUNT;

@@ -15,9 +15,11 @@ struct UndoEntry {
 };
 
 // The longest legal game, with the fifty-move rule claimed, lasts 11,797
-// half-moves; the stack holds that and a search on top of it.
+// half-moves; the stack holds that, some slack for games whose draws were
+// not claimed, and the deepest search on top of it.
 constexpr int LONGEST_GAME_HPLY = 11800;
-constexpr int UNDO_STACK_SIZE = LONGEST_GAME_HPLY + 2 * MAX_PLY;
+constexpr int GAME_HPLY_SLACK = 32;
+constexpr int UNDO_STACK_SIZE = LONGEST_GAME_HPLY + GAME_HPLY_SLACK + MAX_PLY;
 
 extern UndoEntry undo_stack[UNDO_STACK_SIZE];
 // hply at the moment the position was last set up: the first undo record of

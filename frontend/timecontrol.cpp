@@ -10,7 +10,8 @@
 #include "search/driver.h"
 #include "search/timeplan.h"
 
-static constexpr int TIME_CONTROL_DEPTH = 32;
+static constexpr int TIME_CONTROL_DEPTH = 32;  // the classical search's ceiling; the
+                                               // tournament search's clock sets its own
 static constexpr int FIXED_DEPTH_TIME_MS = 1000000;
 static constexpr int FIXED_TIME_DEPTH = 10000;
 // A fixed time per move is the interface's whole clock for that move: a
@@ -133,6 +134,7 @@ int SessionMovesToGo(int session_moves, int moves_made) {
 static void ApplyClock() {
   max_depth = TIME_CONTROL_DEPTH;
   if (search_mode == SEARCH_TOURNAMENT) {
+    max_depth = MAX_PLY;
     long long remaining_ms = static_cast<long long>(clock_cs) * MS_PER_CENTISECOND;
     if (remaining_ms > INT_MAX) remaining_ms = INT_MAX;
     int moves_to_go = SessionMovesToGo(moves_per_session, MovesMadeInGame());
@@ -200,6 +202,7 @@ int ClockBudget(int remaining_ms, int increment_ms, int moves_to_go) {
 void SetClockLimits(int remaining_ms, int increment_ms, int moves_to_go) {
   max_depth = TIME_CONTROL_DEPTH;
   if (search_mode == SEARCH_TOURNAMENT) {
+    max_depth = MAX_PLY;
     MoveTime plan = PlanMoveTime(remaining_ms, increment_ms, moves_to_go > 0 ? moves_to_go : 0);
     time_limit_ms = plan.hard_ms;
     time_target_ms = plan.target_ms;

@@ -33,8 +33,9 @@ int mate_search_moves;
 int report_root_moves;
 int search_score;
 
-// Iterations deeper than the per-ply tables would only repeat the last one.
-static constexpr int MAX_ITERATIONS = MAX_PLY;
+// Iterations deeper than the search's ply ceiling would only repeat the
+// last one.
+static constexpr int CLASSIC_MAX_ITERATIONS = CLASSIC_MAX_PLY;
 // The tournament search extends checks, so its lines reach past the
 // iteration's depth: it stops deepening a little earlier.
 static constexpr int TOURNAMENT_MAX_ITERATIONS = MAX_PLY - 4;
@@ -86,10 +87,10 @@ static void LoadLine(const Line& line) {
   pv_length[0] = line.length;
 }
 
-// Per-iteration counts, indexed by depth 1..MAX_ITERATIONS; the entry after
+// Per-iteration counts, indexed by depth 1..MAX_PLY; the entry after
 // the last stays zero so the ratio loops always find their end.
-static int iteration_nodes[MAX_ITERATIONS + 2];
-static int iteration_qnodes[MAX_ITERATIONS + 2];
+static int iteration_nodes[MAX_PLY + 2];
+static int iteration_qnodes[MAX_PLY + 2];
 
 void StartPonderedClock() {
   if (!search_pondering) return;
@@ -257,6 +258,8 @@ static void Deepen(int output_mode, int last_depth, Totals* totals) {
   if (search_mode == SEARCH_TOURNAMENT) {
     if (last_depth > TOURNAMENT_MAX_ITERATIONS) last_depth = TOURNAMENT_MAX_ITERATIONS;
     PrepareTournamentSearch();
+  } else if (last_depth > CLASSIC_MAX_ITERATIONS) {
+    last_depth = CLASSIC_MAX_ITERATIONS;
   }
   int wanted = multipv_lines > StrengthCandidateLines() ? multipv_lines : StrengthCandidateLines();
   line_count = 1;
@@ -406,7 +409,7 @@ void SearchBestMove(int output_mode) {
   if (output_mode == OUTPUT_CONSOLE)
     std::printf("ply  time    nodes   qnodes    total    score  pv\n");
 
-  int last_depth = max_depth < MAX_ITERATIONS ? max_depth : MAX_ITERATIONS;
+  int last_depth = max_depth < MAX_PLY ? max_depth : MAX_PLY;
   if (search_depth_ceiling > 0 && last_depth > search_depth_ceiling) last_depth = search_depth_ceiling;
   Totals totals = {reference, 0, 0};
   ApplyLevelBudget();

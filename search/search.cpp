@@ -70,7 +70,7 @@ int Quiescence(int alpha, int beta, int qdepth) {
   ++qnodes;
   if ((qnodes & POLL_MASK) == 0) CheckTime();
   int eval = Evaluate();
-  if (qdepth <= 0 || ply >= LAST_PLY) return eval;
+  if (qdepth <= 0 || ply >= CLASSIC_LAST_PLY) return eval;
   NoteQuiescentPly();
   if (eval >= beta) return beta;
   if (eval > alpha) alpha = eval;
@@ -161,7 +161,7 @@ int AlphaBeta(int depth, int alpha, int beta) {
   ++nodes;
   if ((nodes & POLL_MASK) == 0) CheckTime();
   pv_length[ply] = ply;
-  if (ply >= LAST_PLY) return Evaluate();
+  if (ply >= CLASSIC_LAST_PLY) return Evaluate();
   if (depth <= 0) return HorizonNode(alpha, beta);
   if (ply > 0 && RepetitionCount() != 0) return 0;
 

@@ -24,6 +24,10 @@ constexpr int INFINITE_SCORE = 200000;
 // Nodes at this ply stop and evaluate: their children would need per-ply
 // table entries past the end.
 constexpr int LAST_PLY = MAX_PLY - 1;
+// The classical search's own ceiling: it evaluates at this ply and
+// deepens no further.
+constexpr int CLASSIC_MAX_PLY = 32;
+constexpr int CLASSIC_LAST_PLY = CLASSIC_MAX_PLY - 1;
 
 extern Move pv[MAX_PLY][MAX_PLY];
 extern int pv_length[MAX_PLY];

@@ -117,6 +117,14 @@ TEST(TournamentSearch, SolvesTactics) {
   }
 }
 
+// Bare kings: every iteration is cheap, so the depth the search reaches is
+// its ply ceiling, far past the classical search's 32 plies (Think checks
+// that the last iteration is the one asked for).
+TEST(TournamentSearch, SeesDeeperThanTheClassicalCeiling) {
+  Outcome deep = Think("8/6k1/8/8/8/8/1K6/8 w - - 0 1", 100);
+  EXPECT_EQ(deep.score, 0);
+}
+
 // A queen down, white can only hope for a draw by rule: a position that
 // repeats one already played, or the fiftieth move without capture or
 // pawn move. The control rows show the same positions without the rule.
