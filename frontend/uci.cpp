@@ -18,7 +18,7 @@
 #include "frontend/ucioptions.h"
 #include "platform/text.h"
 #include "platform/uciinput.h"
-#include "search/deeptable.h"
+#include "search/tsearch.h"
 #include "search/driver.h"
 #include "search/rootmoves.h"
 #include "search/search.h"
@@ -272,8 +272,10 @@ static Move PonderMove(Move best) {
   Move reply = NO_MOVE;
   if (pv_length[0] >= 2 && pv[0][0].id == best.id) reply = pv[0][1];
   if (!MakeMove(best)) return NO_MOVE;
-  DeepEntry entry;
-  if (reply.id == 0 && search_mode == SEARCH_TOURNAMENT && ProbeDeep(board_key, &entry)) reply.id = entry.move;
+  if (reply.id == 0 && search_mode == SEARCH_TOURNAMENT) {
+    ply = 0;
+    reply = TournamentTableMove();
+  }
   if (reply.id != 0 && !IsGeneratedLegalMove(reply)) reply = NO_MOVE;
   ply = 1;
   TakeBack();

@@ -11,12 +11,38 @@ static constexpr int AGE_WEIGHT = 8;
 // overwrite it with a shallow one.
 static constexpr int KEEP_DEPTH_MARGIN = 3;
 
+// An entry is two words: the data, and the key mixed with the data. A slot
+// whose words disagree (half of it overwritten) then fails the key test
+// instead of giving one position's score to another.
+struct DeepSlot {
+  uint64_t check;
+  uint64_t data;
+};
 struct DeepBucket {
-  DeepEntry entry[DEEP_BUCKET_SIZE];
+  DeepSlot slot[DEEP_BUCKET_SIZE];
 };
 static_assert(sizeof(DeepBucket) == 64, "a bucket is one cache line");
 
 static int search_age;
+
+static inline uint64_t Mix(uint64_t data) { return data * 0x9E3779B97F4A7C15ull; }
+static inline uint64_t KeyOf(const DeepSlot& s) { return s.check ^ Mix(s.data); }
+
+static inline uint64_t Pack(const DeepEntry& e) {
+  return static_cast<uint64_t>(e.move) | static_cast<uint64_t>(static_cast<uint16_t>(e.score)) << 16 |
+         static_cast<uint64_t>(static_cast<uint16_t>(e.eval)) << 32 |
+         static_cast<uint64_t>(static_cast<uint8_t>(e.depth)) << 48 | static_cast<uint64_t>(e.bound_and_age) << 56;
+}
+
+static inline DeepEntry Unpack(uint64_t data) {
+  DeepEntry e;
+  e.move = static_cast<uint16_t>(data);
+  e.score = static_cast<int16_t>(static_cast<uint16_t>(data >> 16));
+  e.eval = static_cast<int16_t>(static_cast<uint16_t>(data >> 32));
+  e.depth = static_cast<int8_t>(static_cast<uint8_t>(data >> 48));
+  e.bound_and_age = static_cast<uint8_t>(data >> 56);
+  return e;
+}
 
 uint64_t DeepBucketCount() {
   if (tt_base == nullptr || tt_entries <= 0) return 0;
@@ -32,60 +58,66 @@ static DeepBucket* BucketOf(uint64_t key) {
 
 void AgeDeepTable() { search_age = (search_age + 1) & AGE_MASK; }
 
+// An empty slot is all zeros: its key reads as 0, which no position has.
 int ProbeDeep(uint64_t key, DeepEntry* found) {
   DeepBucket* bucket = BucketOf(key);
   if (bucket == nullptr || key == 0) return 0;
-  for (DeepEntry& e : bucket->entry) {
-    if (e.key == key) {
-      *found = e;
+  for (const DeepSlot& s : bucket->slot) {
+    if (KeyOf(s) == key) {
+      *found = Unpack(s.data);
       return 1;
     }
   }
   return 0;
 }
 
-static int AgeOf(const DeepEntry& e) {
-  return (search_age - (e.bound_and_age >> AGE_SHIFT)) & AGE_MASK;
-}
+static int AgeOf(uint8_t bound_and_age) { return (search_age - (bound_and_age >> AGE_SHIFT)) & AGE_MASK; }
 
-int DeepEntryIsCurrent(const DeepEntry& e) { return AgeOf(e) == 0 ? 1 : 0; }
+int DeepEntryIsCurrent(const DeepEntry& e) { return AgeOf(e.bound_and_age) == 0 ? 1 : 0; }
 
-// The entry to overwrite: the position's own, else an empty one, else the
+// The slot to overwrite: the position's own, else an empty one, else the
 // one that is shallowest once age is counted against it.
-static DeepEntry* VictimFor(DeepBucket* bucket, uint64_t key) {
-  DeepEntry* victim = &bucket->entry[0];
+static DeepSlot* VictimFor(DeepBucket* bucket, uint64_t key) {
+  DeepSlot* victim = &bucket->slot[0];
   int lowest = 1 << 30;
-  for (DeepEntry& e : bucket->entry) {
-    if (e.key == key) return &e;
-    int worth = e.key == 0 ? -(1 << 20) : e.depth - AGE_WEIGHT * AgeOf(e);
+  for (DeepSlot& s : bucket->slot) {
+    uint64_t slot_key = KeyOf(s);
+    if (slot_key == key) return &s;
+    DeepEntry e = Unpack(s.data);
+    int worth = slot_key == 0 ? -(1 << 20) : e.depth - AGE_WEIGHT * AgeOf(e.bound_and_age);
     if (worth < lowest) {
       lowest = worth;
-      victim = &e;
+      victim = &s;
     }
   }
   return victim;
 }
 
-void StoreDeep(uint64_t key, int depth, int bound, int score, Move move) {
+static inline int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
+
+void StoreDeep(uint64_t key, int depth, int bound, int score, Move move, int eval) {
   DeepBucket* bucket = BucketOf(key);
   if (bucket == nullptr || key == 0) return;
-  DeepEntry* e = VictimFor(bucket, key);
-  if (e->key == key) {
-    if (move.id == 0) move.id = e->move;
-    if (bound != BOUND_EXACT && AgeOf(*e) == 0 && depth + KEEP_DEPTH_MARGIN < e->depth) {
-      e->move = move.id;
+  DeepSlot* s = VictimFor(bucket, key);
+  DeepEntry e;
+  e.move = MoveCode(move);
+  if (KeyOf(*s) == key) {
+    DeepEntry old = Unpack(s->data);
+    if (e.move == 0) e.move = old.move;
+    if (eval == NO_TABLE_EVAL) eval = old.eval;
+    if (bound != BOUND_EXACT && AgeOf(old.bound_and_age) == 0 && depth + KEEP_DEPTH_MARGIN < old.depth) {
+      old.move = e.move;
+      s->data = Pack(old);
+      s->check = key ^ Mix(s->data);
       return;
     }
   }
-  if (score > DEEP_SCORE_LIMIT) score = DEEP_SCORE_LIMIT;
-  if (score < -DEEP_SCORE_LIMIT) score = -DEEP_SCORE_LIMIT;
-  if (depth > 127) depth = 127;
-  if (depth < -128) depth = -128;
-  e->key = key;
-  e->move = move.id;
-  e->score = static_cast<int16_t>(score);
-  e->depth = static_cast<int8_t>(depth);
-  e->bound_and_age = static_cast<uint8_t>(bound | (search_age << AGE_SHIFT));
+  e.score = static_cast<int16_t>(Clamp(score, -DEEP_SCORE_LIMIT, DEEP_SCORE_LIMIT));
+  e.eval = static_cast<int16_t>(eval == NO_TABLE_EVAL ? NO_TABLE_EVAL : Clamp(eval, -DEEP_SCORE_LIMIT, DEEP_SCORE_LIMIT));
+  e.depth = static_cast<int8_t>(Clamp(depth, -128, 127));
+  e.bound_and_age = static_cast<uint8_t>(bound | (search_age << AGE_SHIFT));
+  s->data = Pack(e);
+  s->check = key ^ Mix(s->data);
 }
 
 static constexpr int PERMILLE = 1000;
@@ -98,7 +130,7 @@ int DeepPermilleInUse() {
   const DeepBucket* first = reinterpret_cast<const DeepBucket*>(tt_base);
   int used = 0;
   for (int b = 0; b < sample; ++b)
-    for (const DeepEntry& e : first[b].entry)
-      if (e.key != 0 && AgeOf(e) == 0) ++used;
+    for (const DeepSlot& s : first[b].slot)
+      if (KeyOf(s) != 0 && AgeOf(Unpack(s.data).bound_and_age) == 0) ++used;
   return used * PERMILLE / (sample * DEEP_BUCKET_SIZE);
 }

@@ -164,11 +164,11 @@ static int CaptureOrder(Move move) {
   return (wins ? ORDER_GOOD_CAPTURE : ORDER_BAD_CAPTURE) + order;
 }
 
-static void OrderMoves(Move table_move) {
+static void OrderMoves(uint16_t table_move) {
   for (int i = ply_first[ply]; i < ply_end[ply]; ++i) {
     Move move = move_list[i].move;
     int order;
-    if (move.id == table_move.id)
+    if (table_move != 0 && MoveCode(move) == table_move)
       order = ORDER_TABLE_MOVE;
     else if (!IsQuiet(move))
       order = CaptureOrder(move);
@@ -284,24 +284,45 @@ static int QuietChecks(int alpha, int beta, int best) {
   return best;
 }
 
+// Whether a table entry's bound settles the node for the window.
+static inline bool TableCutoff(const DeepEntry& entry, int score, int alpha, int beta) {
+  int bound = DeepBound(entry);
+  return bound == BOUND_EXACT || (bound == BOUND_LOWER && score >= beta) || (bound == BOUND_UPPER && score <= alpha);
+}
+
 static int Quiesce(int alpha, int beta, bool checks) {
   CountQuiescenceNode();
   pv_length[ply] = ply;
   if (ply >= LAST_PLY) return StaticEval();
+  const bool pv_node = beta - alpha > 1;
+  uint16_t table_move = 0;
+  int table_eval = NO_TABLE_EVAL;
+  DeepEntry entry;
+  if (ProbeDeep(board_key, &entry)) {
+    table_move = entry.move;
+    table_eval = entry.eval;
+    int score = ScoreFromTable(entry.score);
+    if (!pv_node && (pruning || DeepEntryIsCurrent(entry)) && TableCutoff(entry, score, alpha, beta)) return score;
+  }
   const bool in_check = InCheck(side);
+  const int original_alpha = alpha;
   int best;
-  int stand_pat = 0;
+  int stand_pat = NO_TABLE_EVAL;
   if (in_check) {
     best = ply - MATE_SCORE;
     GenerateMoves();
   } else {
-    stand_pat = StaticEval();
-    if (stand_pat >= beta) return stand_pat;
+    stand_pat = table_eval != NO_TABLE_EVAL ? table_eval : StaticEval();
+    if (stand_pat >= beta) {
+      StoreDeep(board_key, 0, BOUND_LOWER, ScoreToTable(stand_pat), NO_MOVE, stand_pat);
+      return stand_pat;
+    }
     if (stand_pat > alpha) alpha = stand_pat;
     best = stand_pat;
     GenerateCaptures();
   }
-  OrderMoves(NO_MOVE);
+  OrderMoves(table_move);
+  Move best_move = NO_MOVE;
   for (int i = ply_first[ply]; i < ply_end[ply]; ++i) {
     PickBest(i);
     Move move = move_list[i].move;
@@ -318,11 +339,14 @@ static int Quiesce(int alpha, int beta, bool checks) {
       best = score;
       if (score > alpha) {
         alpha = score;
-        if (score >= beta) return best;
+        best_move = move;
+        if (score >= beta) break;
       }
     }
   }
-  if (checks && !in_check && ply < LAST_PLY - 1) best = QuietChecks(alpha, beta, best);
+  if (best < beta && checks && !in_check && ply < LAST_PLY - 1) best = QuietChecks(alpha, beta, best);
+  int bound = best >= beta ? BOUND_LOWER : alpha > original_alpha ? BOUND_EXACT : BOUND_UPPER;
+  StoreDeep(board_key, 0, bound, ScoreToTable(best), best_move, stand_pat);
   return best;
 }
 
@@ -357,21 +381,20 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
   if (depth <= 0) return Quiesce(alpha, beta, true);
   CountNode();
 
-  Move table_move = NO_MOVE;
+  uint16_t table_move = 0;
+  int table_eval = NO_TABLE_EVAL;
   DeepEntry entry;
   if (ProbeDeep(board_key, &entry)) {
-    table_move.id = entry.move;
+    table_move = entry.move;
+    table_eval = entry.eval;
     // A search without pruning trusts no bound that a pruned search left.
-    if (!pv_node && entry.depth >= depth && (pruning || DeepEntryIsCurrent(entry))) {
-      int score = ScoreFromTable(entry.score);
-      int bound = DeepBound(entry);
-      if (bound == BOUND_EXACT || (bound == BOUND_LOWER && score >= beta) ||
-          (bound == BOUND_UPPER && score <= alpha))
-        return score;
-    }
+    int score = ScoreFromTable(entry.score);
+    if (!pv_node && entry.depth >= depth && (pruning || DeepEntryIsCurrent(entry)) &&
+        TableCutoff(entry, score, alpha, beta))
+      return score;
   }
 
-  const int static_eval = in_check ? -INFINITE_SCORE : StaticEval();
+  const int static_eval = in_check ? -INFINITE_SCORE : table_eval != NO_TABLE_EVAL ? table_eval : StaticEval();
   const bool beta_is_mate = std::abs(beta) >= MATE_BOUND;
   if (pruning && !pv_node && !in_check && !beta_is_mate) {
     if (depth <= STATIC_CUT_DEPTH && static_eval - STATIC_CUT_MARGIN * depth >= beta) return static_eval;
@@ -442,10 +465,19 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
   // A root searched without some of its moves has no score of its own.
   if (ply == 0 && root_filter_on) return best_score;
   int bound = best_score >= beta ? BOUND_LOWER : alpha > original_alpha ? BOUND_EXACT : BOUND_UPPER;
-  StoreDeep(board_key, depth, bound, ScoreToTable(best_score), best_move);
+  StoreDeep(board_key, depth, bound, ScoreToTable(best_score), best_move, in_check ? NO_TABLE_EVAL : static_eval);
   return best_score;
 }
 
 int TournamentRoot(int depth, int alpha, int beta) { return Search(depth, alpha, beta, false); }
+
+Move TournamentTableMove() {
+  DeepEntry entry;
+  if (!ProbeDeep(board_key, &entry) || entry.move == 0) return NO_MOVE;
+  GenerateMoves();
+  for (int i = ply_first[ply]; i < ply_end[ply]; ++i)
+    if (MoveCode(move_list[i].move) == entry.move) return move_list[i].move;
+  return NO_MOVE;
+}
 
 int CaptureSearchScore() { return Quiesce(-INFINITE_SCORE, INFINITE_SCORE, false); }

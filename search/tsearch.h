@@ -23,6 +23,9 @@ void UnwindSearch();
 // score, the position is quiet (the tuner's data generator keeps only
 // those). The caller keeps the clock and node limits from stopping it.
 int CaptureSearchScore();
+// The move the table keeps for the current position, as generated there
+// (pseudo-legal), or NO_MOVE.
+Move TournamentTableMove();
 
 // Parts of the search that the tests look at on their own.
 //

@@ -17,6 +17,7 @@
 #include "board/notation.h"
 #include "board/see.h"
 #include "engine_setup.h"
+#include "eval/teval.h"
 #include "position_helpers.h"
 #include "search/deeptable.h"
 #include "search/driver.h"
@@ -285,12 +286,13 @@ TEST(TournamentSearch, AspirationEndsWithTheFullWindowScore) {
     ReadyForRootSearch();
     const int full = TournamentRoot(depth, -INFINITE_SCORE, INFINITE_SCORE);
     // the score drops by far more than the window from the last one, or
-    // rises as far
+    // rises as far. What the narrow windows left in the table may move the
+    // score a little, but never to the edge of a window that missed.
     for (int last : {full + 500, full - 500}) {
       InitEngineForTests();
       LoadFenText(fen);
       ReadyForRootSearch();
-      EXPECT_EQ(AspirationSearch(depth, last), full) << fen << " after " << last;
+      EXPECT_NEAR(AspirationSearch(depth, last), full, 20) << fen << " after " << last;
     }
   }
 }
@@ -454,14 +456,14 @@ TEST(DeepTable, BoundsMovesAndReplacement) {
   EXPECT_EQ(e.depth, 5);
   EXPECT_EQ(DeepBound(e), BOUND_LOWER);
   EXPECT_EQ(e.score, -77);
-  EXPECT_EQ(e.move, e2e4.id);
+  EXPECT_EQ(e.move, MoveCode(e2e4));
   // A later store without a move keeps the one known; an exact result
   // replaces a deeper bound.
   StoreDeep(0x1234, 2, BOUND_EXACT, 12, none);
   ASSERT_EQ(ProbeDeep(0x1234, &e), 1);
   EXPECT_EQ(e.depth, 2);
   EXPECT_EQ(DeepBound(e), BOUND_EXACT);
-  EXPECT_EQ(e.move, e2e4.id);
+  EXPECT_EQ(e.move, MoveCode(e2e4));
   // A much shallower bound does not overwrite a deep one of the same search.
   StoreDeep(0x1234, 12, BOUND_UPPER, 40, e2e4);
   StoreDeep(0x1234, 3, BOUND_LOWER, 90, none);
@@ -491,6 +493,39 @@ TEST(DeepTable, BoundsMovesAndReplacement) {
   EXPECT_EQ(ProbeDeep(key_in_bucket0(4), &e), 1) << "the only current entry stays";
   EXPECT_EQ(ProbeDeep(key_in_bucket0(1), &e), 0) << "the shallowest old entry goes";
   EXPECT_EQ(ProbeDeep(key_in_bucket0(5), &e), 1);
+
+  // The static score rides along; a later store that has none keeps it.
+  StoreDeep(0x4321, 3, BOUND_LOWER, 10, e2e4, -250);
+  StoreDeep(0x4321, 4, BOUND_UPPER, 5, none);
+  ASSERT_EQ(ProbeDeep(0x4321, &e), 1);
+  EXPECT_EQ(e.eval, -250);
+  EXPECT_EQ(e.move, MoveCode(e2e4));
+
+  // A slot whose data word changed without its key word (another writer's
+  // half-finished store) is not found: no position gets another's result.
+  ClearTable();
+  StoreDeep(key_in_bucket0(0), 7, BOUND_EXACT, 33, e2e4, 12);
+  ASSERT_EQ(ProbeDeep(key_in_bucket0(0), &e), 1);
+  uint64_t* first_slot = reinterpret_cast<uint64_t*>(tt_base);
+  first_slot[1] ^= uint64_t{1} << 20;  // the score's bits
+  EXPECT_EQ(ProbeDeep(key_in_bucket0(0), &e), 0);
+}
+
+// The capture search leaves its result in the table, with the static score
+// it stood on, for the next visit of the position to start from.
+TEST(TournamentSearch, CaptureSearchStoresItsResult) {
+  InitEngineForTests();
+  ClearTable();
+  AgeDeepTable();
+  LoadFenText("4k3/8/5p2/4n3/8/3P4/8/4RK2 w - - 0 30");
+  tournament_eval = EVAL_TAPERED;
+  int score = CaptureSearchScore();
+  DeepEntry e;
+  ASSERT_EQ(ProbeDeep(board_key, &e), 1);
+  EXPECT_EQ(e.depth, 0);
+  EXPECT_EQ(e.score, score);
+  EXPECT_EQ(e.eval, EvaluateTapered());
+  EXPECT_EQ(CaptureSearchScore(), score);
 }
 
 TEST(TimePlan, PerMoveTargets) {
