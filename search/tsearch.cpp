@@ -15,19 +15,20 @@
 #include "platform/settings.h"
 #include "search/deeptable.h"
 #include "search/driver.h"
+#include "search/history.h"
 #include "search/rootmoves.h"
 #include "search/search.h"
 #include "search/ttable.h"
 
 // Move ordering bands, highest first: the table's move, captures that do
 // not lose material (most valuable victim, then least valuable attacker),
-// killers, quiet moves by history, then losing captures.
+// killers, the countermove, quiet moves by history, then losing captures.
 static constexpr int ORDER_TABLE_MOVE = 1 << 30;
 static constexpr int ORDER_GOOD_CAPTURE = 1 << 28;
 static constexpr int ORDER_KILLER_FIRST = (1 << 27) + 1;
 static constexpr int ORDER_KILLER_SECOND = 1 << 27;
+static constexpr int ORDER_COUNTERMOVE = (1 << 27) - 1;
 static constexpr int ORDER_BAD_CAPTURE = -(1 << 28);
-static constexpr int HISTORY_LIMIT = 1 << 20;
 
 // Pruning near the leaves, in evaluation points (pawn = 80).
 static constexpr int STATIC_CUT_DEPTH = 6;
@@ -47,8 +48,9 @@ static constexpr int DELTA_MARGIN = 160;          // capture search: hopeless ca
 static constexpr int QUIETS_KEPT = 64;
 static constexpr int REDUCTION_TABLE = 64;
 
-static Move killers[MAX_PLY][2];
-static int quiet_history[2][HISTORY_SIZE];
+// What was moved where at each ply of the current line, for the
+// continuation history of the nodes below it.
+static int piece_to_at[MAX_PLY];
 static int reduction[REDUCTION_TABLE][REDUCTION_TABLE];
 static bool reduction_ready;
 // Off for a search that must not miss a mate of its depth (UCI "go mate"):
@@ -75,8 +77,7 @@ int LateMoveReduction(int depth, int move_number, bool pv_node) {
 
 void PrepareTournamentSearch() {
   if (!reduction_ready) BuildReductions();
-  std::memset(killers, 0, sizeof killers);
-  std::memset(quiet_history, 0, sizeof quiet_history);
+  ClearMoveHistory();
   pruning = mate_search_moves == 0;
   AgeDeepTable();
 }
@@ -164,7 +165,18 @@ static int CaptureOrder(Move move) {
   return (wins ? ORDER_GOOD_CAPTURE : ORDER_BAD_CAPTURE) + order;
 }
 
-static void OrderMoves(uint16_t table_move) {
+static inline MoveContext ContextHere() {
+  MoveContext c;
+  c.side = side;
+  c.previous = ply >= 1 ? piece_to_at[ply - 1] : NO_PIECE_TO;
+  c.before_previous = ply >= 2 ? piece_to_at[ply - 2] : NO_PIECE_TO;
+  return c;
+}
+
+static void OrderMoves(uint16_t table_move, const MoveContext& context) {
+  const Move killer0 = KillerMove(ply, 0);
+  const Move killer1 = KillerMove(ply, 1);
+  const Move counter = CounterMove(context);
   for (int i = ply_first[ply]; i < ply_end[ply]; ++i) {
     Move move = move_list[i].move;
     int order;
@@ -172,12 +184,14 @@ static void OrderMoves(uint16_t table_move) {
       order = ORDER_TABLE_MOVE;
     else if (!IsQuiet(move))
       order = CaptureOrder(move);
-    else if (move.id == killers[ply][0].id)
+    else if (move.id == killer0.id)
       order = ORDER_KILLER_FIRST;
-    else if (move.id == killers[ply][1].id)
+    else if (move.id == killer1.id)
       order = ORDER_KILLER_SECOND;
+    else if (move.id == counter.id)
+      order = ORDER_COUNTERMOVE;
     else
-      order = quiet_history[side][move.from * SQUARE_COUNT + move.to];
+      order = QuietMoveScore(context, board[move.from].piece, move);
     move_list[i].score = order;
   }
 }
@@ -191,36 +205,6 @@ static inline void PickBest(int i) {
     move_list[i] = move_list[best];
     move_list[best] = tmp;
   }
-}
-
-static void AgeHistory() {
-  for (int c = 0; c < 2; ++c)
-    for (int i = 0; i < HISTORY_SIZE; ++i) quiet_history[c][i] /= 2;
-}
-
-static inline void AddHistory(Move move, int amount) {
-  int& h = quiet_history[side][move.from * SQUARE_COUNT + move.to];
-  h += amount;
-  if (h < -HISTORY_LIMIT) h = -HISTORY_LIMIT;
-  if (h > HISTORY_LIMIT) AgeHistory();
-}
-
-void RecordKiller(int at_ply, Move move) {
-  if (killers[at_ply][0].id != move.id) {
-    killers[at_ply][1] = killers[at_ply][0];
-    killers[at_ply][0] = move;
-  }
-}
-
-Move KillerMove(int at_ply, int slot) { return killers[at_ply][slot]; }
-
-// A quiet move that refuted the node: a killer for its ply, and history
-// credit, taken from the quiet moves that were tried before it and failed.
-static void RewardQuiet(Move move, int depth, const Move* tried, int tried_count) {
-  RecordKiller(ply, move);
-  int bonus = depth * depth;
-  for (int i = 0; i < tried_count; ++i) AddHistory(tried[i], -bonus);
-  AddHistory(move, bonus);
 }
 
 static inline void UpdateLine(Move move) {
@@ -321,7 +305,7 @@ static int Quiesce(int alpha, int beta, bool checks) {
     best = stand_pat;
     GenerateCaptures();
   }
-  OrderMoves(table_move);
+  OrderMoves(table_move, ContextHere());
   Move best_move = NO_MOVE;
   for (int i = ply_first[ply]; i < ply_end[ply]; ++i) {
     PickBest(i);
@@ -359,6 +343,7 @@ static bool NullMoveRefutes(int depth, int beta) {
   // This node has generated nothing yet: the reply's moves go where its
   // own would, not after a list some earlier node left at this ply.
   ply_first[ply + 1] = ply_first[ply];
+  piece_to_at[ply] = NO_PIECE_TO;
   if (!MakeNullMove()) return false;
   int score = -Search(depth - 1 - r, -beta, -beta + 1, false);
   TakeBackNullMove();
@@ -409,18 +394,22 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
 
   GenerateMoves();
   if (ply == 0 && root_filter_on) FilterRootMoves();
-  OrderMoves(table_move);
+  const MoveContext context = ContextHere();
+  OrderMoves(table_move, context);
   const int original_alpha = alpha;
   int best_score = -INFINITE_SCORE;
   Move best_move = NO_MOVE;
   int legal = 0;
   Move quiets[QUIETS_KEPT];
+  int quiet_pieces[QUIETS_KEPT];
   int quiet_count = 0;
   for (int i = ply_first[ply]; i < ply_end[ply]; ++i) {
     PickBest(i);
     Move move = move_list[i].move;
     const bool quiet = IsQuiet(move);
     const bool prunable = pruning && !pv_node && !in_check && quiet && legal > 0 && best_score > -MATE_BOUND;
+    const int piece = board[move.from].piece;
+    piece_to_at[ply] = PieceTo(side, piece, move.to);
     if (!MakeMove(move)) continue;
     ++legal;
     if (ply == 1 && report_root_moves) NoteRootMove(move);
@@ -432,7 +421,10 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
     }
     if (prunable && !gives_check && depth <= FUTILITY_DEPTH && static_eval + FUTILITY_MARGIN[depth] <= alpha) {
       TakeBack();
-      if (quiet_count < QUIETS_KEPT) quiets[quiet_count++] = move;
+      if (quiet_count < QUIETS_KEPT) {
+        quiet_pieces[quiet_count] = piece;
+        quiets[quiet_count++] = move;
+      }
       continue;
     }
     int score;
@@ -454,12 +446,15 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
         best_move = move;
         UpdateLine(move);
         if (score >= beta) {
-          if (quiet) RewardQuiet(move, depth, quiets, quiet_count);
+          if (quiet) RewardQuietMove(context, ply, depth, piece, move, quiet_pieces, quiets, quiet_count);
           break;
         }
       }
     }
-    if (quiet && quiet_count < QUIETS_KEPT) quiets[quiet_count++] = move;
+    if (quiet && quiet_count < QUIETS_KEPT) {
+      quiet_pieces[quiet_count] = piece;
+      quiets[quiet_count++] = move;
+    }
   }
   if (legal == 0) return in_check ? ply - MATE_SCORE : 0;
   // A root searched without some of its moves has no score of its own.

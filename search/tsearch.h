@@ -33,7 +33,3 @@ Move TournamentTableMove();
 // up: the move_number-th legal move (counted from 1) of a node `depth`
 // plies from the horizon. The first moves are never reduced.
 int LateMoveReduction(int depth, int move_number, bool pv_node);
-// A quiet move that refuted a node at `at_ply` becomes its first killer;
-// the first one, if different, moves to the second slot.
-void RecordKiller(int at_ply, Move move);
-Move KillerMove(int at_ply, int slot);

@@ -24,6 +24,7 @@
 #include "search/search.h"
 #include "search/timeplan.h"
 #include "search/tsearch.h"
+#include "search/history.h"
 #include "frontend/timecontrol.h"
 #include "platform/clock.h"
 #include "search/ttable.h"

@@ -1,0 +1,45 @@
+// What the tournament search learns about moves while it searches: killer
+// moves per ply, a history of quiet moves by their squares, a continuation
+// history (how a quiet move fared after a given move one and two plies
+// earlier), and the countermove that refuted each move. Histories move
+// toward their bound by a share of each bonus, so old results fade without
+// a separate ageing pass.
+#pragma once
+
+#include <cstdint>
+
+#include "board/defs.h"
+
+// A moved piece of a colour on its target square: the index of the
+// continuation history and the countermoves.
+constexpr int PIECE_TO_SIZE = 2 * PIECE_TYPES * SQUARE_COUNT;
+constexpr int NO_PIECE_TO = -1;
+constexpr int HISTORY_MAX = 16384;
+
+inline int PieceTo(int color, int piece, int to) { return (color * PIECE_TYPES + piece) * SQUARE_COUNT + to; }
+
+// The moves that led to a node, as the histories see them: what was moved
+// where one and two plies before (NO_PIECE_TO after a passed turn or at the
+// root).
+struct MoveContext {
+  int side;
+  int previous;
+  int before_previous;
+};
+
+// Forgets everything learnt: called before each search.
+void ClearMoveHistory();
+
+void RecordKiller(int at_ply, Move move);
+Move KillerMove(int at_ply, int slot);
+Move CounterMove(const MoveContext& context);
+
+// The ordering score of a quiet move: its square history plus its two
+// continuation histories.
+int QuietMoveScore(const MoveContext& context, int piece, Move move);
+
+// A quiet move refuted the node at `at_ply` at `depth`: it becomes a
+// killer and the countermove, and gains history; the quiet moves tried
+// before it (pieces and moves in `tried`) lose as much.
+void RewardQuietMove(const MoveContext& context, int at_ply, int depth, int piece, Move move,
+                     const int* tried_pieces, const Move* tried, int tried_count);
