@@ -33,12 +33,18 @@ static constexpr int ORDER_BAD_CAPTURE = -(1 << 28);
 // Pruning near the leaves, in evaluation points (pawn = 80).
 static constexpr int STATIC_CUT_DEPTH = 6;
 static constexpr int STATIC_CUT_MARGIN = 90;      // per ply of depth
+static constexpr int IMPROVING_CUT_BONUS = 30;    // taken off the margin where the score rises
 static constexpr int FUTILITY_DEPTH = 3;
 static constexpr int FUTILITY_MARGIN[FUTILITY_DEPTH + 1] = {0, 120, 220, 330};
 static constexpr int RAZOR_DEPTH = 2;
 static constexpr int RAZOR_MARGIN = 250;          // per ply of depth
 static constexpr int LATE_MOVE_DEPTH = 3;
-static constexpr int LATE_MOVE_COUNT[LATE_MOVE_DEPTH + 1] = {0, 6, 10, 16};
+// Quiet moves tried before the rest are pruned, by depth, in a node whose
+// static score fell since its side last moved, and in one where it rose.
+static constexpr int LATE_MOVE_COUNT[2][LATE_MOVE_DEPTH + 1] = {{0, 4, 7, 11}, {0, 6, 10, 16}};
+// A quiet move's history shortens or lengthens its reduction by a ply per
+// this much.
+static constexpr int HISTORY_PER_REDUCTION = 8192;
 static constexpr int NULL_MOVE_MIN_DEPTH = 2;
 static constexpr int NULL_MOVE_BASE_REDUCTION = 2;
 static constexpr int NULL_MOVE_DEPTH_DIVISOR = 4;
@@ -51,6 +57,9 @@ static constexpr int REDUCTION_TABLE = 64;
 // What was moved where at each ply of the current line, for the
 // continuation history of the nodes below it.
 static int piece_to_at[MAX_PLY];
+// The static score of each node of the current line (NO_TABLE_EVAL in
+// check): a node is "improving" when it beats its side's previous one.
+static int eval_at[MAX_PLY];
 static int reduction[REDUCTION_TABLE][REDUCTION_TABLE];
 static bool reduction_ready;
 // Off for a search that must not miss a mate of its depth (UCI "go mate"):
@@ -380,9 +389,13 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
   }
 
   const int static_eval = in_check ? -INFINITE_SCORE : table_eval != NO_TABLE_EVAL ? table_eval : StaticEval();
+  eval_at[ply] = in_check ? NO_TABLE_EVAL : static_eval;
+  const bool improving =
+      !in_check && (ply < 2 || eval_at[ply - 2] == NO_TABLE_EVAL || static_eval > eval_at[ply - 2]);
   const bool beta_is_mate = std::abs(beta) >= MATE_BOUND;
   if (pruning && !pv_node && !in_check && !beta_is_mate) {
-    if (depth <= STATIC_CUT_DEPTH && static_eval - STATIC_CUT_MARGIN * depth >= beta) return static_eval;
+    if (depth <= STATIC_CUT_DEPTH && static_eval - STATIC_CUT_MARGIN * depth + IMPROVING_CUT_BONUS * improving >= beta)
+      return static_eval;
     if (allow_null && depth >= NULL_MOVE_MIN_DEPTH && static_eval >= beta && HasPieces(side) &&
         NullMoveRefutes(depth, beta))
       return beta;
@@ -415,7 +428,7 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
     if (ply == 1 && report_root_moves) NoteRootMove(move);
     // A check is never pruned here: the short mates are made of them.
     const bool gives_check = InCheck(side);
-    if (prunable && !gives_check && depth <= LATE_MOVE_DEPTH && quiet_count >= LATE_MOVE_COUNT[depth]) {
+    if (prunable && !gives_check && depth <= LATE_MOVE_DEPTH && quiet_count >= LATE_MOVE_COUNT[improving][depth]) {
       TakeBack();
       continue;
     }
@@ -432,8 +445,12 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
       score = -Search(depth - 1, -beta, -alpha, true);
     } else {
       int r = 0;
-      if (pruning && quiet && !in_check && !gives_check && move_list[i].score < ORDER_KILLER_SECOND)
+      if (pruning && quiet && !in_check && !gives_check && move_list[i].score < ORDER_KILLER_SECOND) {
         r = LateMoveReduction(depth, legal, pv_node);
+        if (r > 0) r += !improving - move_list[i].score / HISTORY_PER_REDUCTION;
+        if (r > depth - 2) r = depth - 2;
+        if (r < 0) r = 0;
+      }
       score = -Search(depth - 1 - r, -alpha - 1, -alpha, true);
       if (score > alpha && r > 0) score = -Search(depth - 1, -alpha - 1, -alpha, true);
       if (score > alpha && score < beta) score = -Search(depth - 1, -beta, -alpha, true);
