@@ -50,6 +50,11 @@ static constexpr int NULL_MOVE_BASE_REDUCTION = 2;
 static constexpr int NULL_MOVE_DEPTH_DIVISOR = 4;
 static constexpr int REDUCTION_MIN_DEPTH = 3;
 static constexpr int REDUCTION_FIRST_MOVE = 3;    // moves before this are never reduced
+// Captures that lose material by the exchange count, by more than this per
+// ply of depth, are not searched near the leaves. (Pruning quiet moves the
+// same way, at 60 a ply, missed a mate in two at depth 6.)
+static constexpr int SEE_PRUNE_DEPTH = 8;
+static constexpr int CAPTURE_SEE_MARGIN = 100;
 static constexpr int DELTA_MARGIN = 160;          // capture search: hopeless captures
 static constexpr int QUIETS_KEPT = 64;
 static constexpr int REDUCTION_TABLE = 64;
@@ -359,6 +364,15 @@ static bool NullMoveRefutes(int depth, int beta) {
   return score >= beta;
 }
 
+// Whether the capture at move_list[i] gives away more than its depth's
+// share by the exchange count. Captures ordered among the winning ones do
+// not; promotions are always searched.
+static bool LosesExchange(Move move, int depth, int i) {
+  if (IsQuiet(move) || (move.bits & MOVE_PROMOTION)) return false;
+  if (move_list[i].score >= ORDER_KILLER_SECOND) return false;
+  return StaticExchange(move) < -CAPTURE_SEE_MARGIN * depth;
+}
+
 static int Search(int depth, int alpha, int beta, bool allow_null) {
   const bool pv_node = beta - alpha > 1;
   pv_length[ply] = ply;
@@ -422,12 +436,18 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
     const bool quiet = IsQuiet(move);
     const bool prunable = pruning && !pv_node && !in_check && quiet && legal > 0 && best_score > -MATE_BOUND;
     const int piece = board[move.from].piece;
+    const bool loses_exchange = pruning && !pv_node && !in_check && legal > 0 && best_score > -MATE_BOUND &&
+                                depth <= SEE_PRUNE_DEPTH && LosesExchange(move, depth, i);
     piece_to_at[ply] = PieceTo(side, piece, move.to);
     if (!MakeMove(move)) continue;
     ++legal;
     if (ply == 1 && report_root_moves) NoteRootMove(move);
     // A check is never pruned here: the short mates are made of them.
     const bool gives_check = InCheck(side);
+    if (loses_exchange && !gives_check) {
+      TakeBack();
+      continue;
+    }
     if (prunable && !gives_check && depth <= LATE_MOVE_DEPTH && quiet_count >= LATE_MOVE_COUNT[improving][depth]) {
       TakeBack();
       continue;
