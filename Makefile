@@ -23,6 +23,24 @@ TUNE_EPOCHS ?= 2000
 TUNE_PRIOR ?= 2e-9
 TUNE_NICE ?= 10
 
+# The self-play runner (selfplay/): `make selfplay-openings` makes the
+# balanced opening set, judged by the current build; `make selfplay` plays
+# NEW (the current build) against BASE (a program, or a folder that holds
+# one as varnholt or build/varnholt) from it, GAMES games at TC (seconds
+# plus increment), CONCURRENCY at a time, into SELFPLAY_DIR/SELFPLAY_RUN.*;
+# SPRT="elo0 elo1" adds the test and stops once it decides, RESUME=1 goes
+# on with the last run instead of starting afresh.
+SELFPLAY_DIR ?= cache/selfplay
+SELFPLAY_OPENINGS ?= $(SELFPLAY_DIR)/openings.epd
+SELFPLAY_OPENING_COUNT ?= 1000
+SELFPLAY_SEED ?= 1
+SELFPLAY_RUN ?= match
+NEW ?= $(BUILD_DIR)/varnholt
+GAMES ?= 100
+TC ?= 10+0.1
+CONCURRENCY ?= $(JOBS)
+SELFPLAY = $(BUILD_DIR)/selfplay/varnholt_selfplay
+
 
 # `make install` puts the program in $(PREFIX)/$(BINDIR) and its INI file and
 # book in $(PREFIX)/share/varnholt, where the program looks for them (beside
@@ -35,7 +53,7 @@ INSTALLED_DATA_DIR = $(DESTDIR)$(PREFIX)/share/varnholt
 DATA_FILES = varnholt_5_00.ini varnholt.vbk
 
 .PHONY: all deps build run test test-release test-asan test-fuzz fuzz fuzz-build bench clean \
-        install install-files uninstall tune-data tune
+        install install-files uninstall tune-data tune selfplay-openings selfplay
 
 # The default goal builds the program. With EXE=<path> (as OpenBench asks)
 # it builds only the program, without the tests, and copies it to that path.
@@ -140,6 +158,26 @@ TUNE_START_WEIGHTS = $(shell rev=$$(git log -1 --format=%h -- eval/teval_weights
 tune: build
 	nice -n $(TUNE_NICE) $(BUILD_DIR)/tune/varnholt_tune $(TUNE_DIR)/teval_weights.cpp --epochs $(TUNE_EPOCHS) --prior $(TUNE_PRIOR) \
 	  --start-weights $(TUNE_START_WEIGHTS) $(sort $(wildcard $(TUNE_DIR)/data-*.txt))
+
+selfplay-openings: build
+	@mkdir -p $(SELFPLAY_DIR)
+	$(SELFPLAY) openings --engine $(BUILD_DIR)/varnholt --option OwnBook=false \
+	  --out $(SELFPLAY_OPENINGS) --count $(SELFPLAY_OPENING_COUNT) --seed $(SELFPLAY_SEED)
+
+# Both programs play without their books, so that every game starts from
+# its opening; a folder as BASE stands for the program in it.
+selfplay: build
+	@[ -n "$(BASE)" ] || { echo "make selfplay needs BASE=<program or folder of the older build>"; exit 2; }
+	@[ -f $(SELFPLAY_OPENINGS) ] || $(MAKE) --no-print-directory selfplay-openings
+	@base="$(BASE)"; \
+	if [ -d "$$base" ]; then \
+	  if [ -x "$$base/varnholt" ]; then base="$$base/varnholt"; else base="$$base/build/varnholt"; fi; \
+	fi; \
+	set -x; \
+	$(SELFPLAY) match --engine1 $(NEW) --name1 new --engine2 "$$base" --name2 base \
+	  --option1 OwnBook=false --option2 OwnBook=false --tc $(TC) --games $(GAMES) \
+	  --concurrency $(CONCURRENCY) --openings $(SELFPLAY_OPENINGS) --out $(SELFPLAY_DIR) --run $(SELFPLAY_RUN) \
+	  $(if $(SPRT),--sprt $(SPRT) --sprt-stop) $(if $(RESUME),--resume,--fresh)
 
 clean:
 	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR) build-exe
