@@ -63,6 +63,16 @@ static std::string ProgramPath(const std::string& program) {
   _exit(EXEC_FAILED);
 }
 
+bool OpenPipePair(int to_child[2], int from_child[2]) {
+  // Close-on-exec everywhere: an engine that held another engine's pipe
+  // open would hide that engine's end from the referee.
+  if (pipe2(to_child, O_CLOEXEC) != 0) return false;
+  if (pipe2(from_child, O_CLOEXEC) == 0) return true;
+  close(to_child[0]);
+  close(to_child[1]);
+  return false;
+}
+
 bool StartProcess(const std::string& command, const std::string& dir, EngineProcess* engine) {
   engine->pid = -1;
   engine->to_engine = engine->from_engine = -1;
@@ -78,16 +88,9 @@ bool StartProcess(const std::string& command, const std::string& dir, EngineProc
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
 
-  // Close-on-exec everywhere: an engine that held another engine's pipe
-  // open would hide that engine's end from the referee.
   int to_child[2];
   int from_child[2];
-  if (pipe2(to_child, O_CLOEXEC) != 0) return false;
-  if (pipe2(from_child, O_CLOEXEC) != 0) {
-    close(to_child[0]);
-    close(to_child[1]);
-    return false;
-  }
+  if (!OpenPipePair(to_child, from_child)) return false;
   pid_t pid = fork();
   if (pid == 0) RunChild(argv.data(), dir.empty() ? nullptr : dir.c_str(), to_child[0], from_child[1]);
   close(to_child[0]);

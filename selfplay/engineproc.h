@@ -35,6 +35,9 @@ enum SendStatus { SEND_OK, SEND_CLOSED, SEND_BLOCKED };
 int64_t NowMs();
 void SleepMs(int64_t ms);
 
+// Two pipes to and from a child about to be forked, closed on exec; false
+// (nothing left open) when they cannot be made.
+bool OpenPipePair(int to_child[2], int from_child[2]);
 // Starts `command` (words separated by blanks; the first is the program,
 // looked up on PATH when it has no slash) in `dir` (the current folder when
 // empty). Its standard error goes nowhere; it dies with its parent. False

@@ -1,6 +1,5 @@
 #include "selfplay/match.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -111,12 +110,7 @@ static std::string PlayPair(EngineSlot slots[2], int pair, int opening) {
 static bool StartWorker(Worker* w) {
   int down[2];
   int up[2];
-  if (pipe2(down, O_CLOEXEC) != 0) return false;
-  if (pipe2(up, O_CLOEXEC) != 0) {
-    close(down[0]);
-    close(down[1]);
-    return false;
-  }
+  if (!OpenPipePair(down, up)) return false;
   std::fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
