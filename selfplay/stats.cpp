@@ -87,7 +87,12 @@ SprtResult Sprt(const long pairs[PAIR_OUTCOMES], double elo0, double elo1, doubl
   r.llr = PentanomialLlr(pairs, elo0, elo1);
   r.lower = std::log(beta / (1.0 - alpha));
   r.upper = std::log((1.0 - beta) / alpha);
-  r.verdict = r.llr >= r.upper ? SPRT_ACCEPT_H1 : r.llr <= r.lower ? SPRT_ACCEPT_H0 : SPRT_CONTINUE;
+  long played = 0;
+  for (int i = 0; i < PAIR_OUTCOMES; ++i) played += pairs[i];
+  r.verdict = played < SPRT_MIN_PAIRS ? SPRT_CONTINUE
+              : r.llr >= r.upper     ? SPRT_ACCEPT_H1
+              : r.llr <= r.lower     ? SPRT_ACCEPT_H0
+                                     : SPRT_CONTINUE;
   return r;
 }
 

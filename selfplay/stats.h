@@ -36,5 +36,9 @@ struct SprtResult {
 // the pair counts, by the normal approximation of the generalised SPRT;
 // outcomes not seen count as a thousandth of a pair; 0 without pairs.
 double PentanomialLlr(const long pairs[PAIR_OUTCOMES], double elo0, double elo1);
+// The test gives no verdict before this many pairs: the spread of a
+// handful of pairs says nothing (two pairs lost alike gave LLR -3.9 for 0
+// against 10 Elo).
+constexpr long SPRT_MIN_PAIRS = 20;
 SprtResult Sprt(const long pairs[PAIR_OUTCOMES], double elo0, double elo1, double alpha, double beta);
 const char* SprtVerdictText(SprtVerdict verdict);

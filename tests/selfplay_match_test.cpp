@@ -29,6 +29,7 @@
 #include "selfplay/openings.h"
 #include "selfplay/referee.h"
 #include "selfplay/results.h"
+#include "selfplay/stats.h"
 
 namespace fs = std::filesystem;
 
@@ -401,14 +402,16 @@ TEST_F(SelfplayMatch, ClocksChargeEachMoveAndAddTheIncrement) {
 }
 
 TEST_F(SelfplayMatch, SprtStopsTheRunOnceItDecides) {
-  // Every pair won twice: the LLR for 0 against 5 Elo is 1.92 after one
-  // pair and 7.64 after two (see the statistics tests), past 2.94.
+  // Every pair won twice: the LLR for 0 against 5 Elo is past 2.94 after
+  // two pairs (see the statistics tests), but no verdict comes before
+  // SPRT_MIN_PAIRS pairs: after 20 pairs, in Python as in the statistics
+  // tests, it is 762.19.
   RunResult r = Match("--engine1 " + Quoted(FAKE + " legal") + " --engine2 " + Quoted(FAKE + " illegal") +
-                      " --tc 10+0 --games 40 --concurrency 1 --sprt 0 5 --sprt-stop");
+                      " --tc 10+0 --games 80 --concurrency 1 --sprt 0 5 --sprt-stop");
   ASSERT_EQ(r.status, 0) << r.output;
-  EXPECT_EQ(NumberAfter(r.output, "\nGames "), 4) << r.output;
+  EXPECT_EQ(NumberAfter(r.output, "\nGames "), 2 * SPRT_MIN_PAIRS) << r.output;
   EXPECT_NE(r.output.find("SPRT decided"), std::string::npos);
-  EXPECT_NE(ReportLine(r.output, "SPRT elo0").find("LLR +7.64 [-2.94, +2.94] H1 accepted"), std::string::npos)
+  EXPECT_NE(ReportLine(r.output, "SPRT elo0").find("LLR +762.19 [-2.94, +2.94] H1 accepted"), std::string::npos)
       << r.output;
 }
 

@@ -91,6 +91,13 @@ TEST(SelfplayStats, SprtBoundsAndVerdicts) {
   // The mirror image is as far below: the change loses.
   const long weak[PAIR_OUTCOMES] = {100, 250, 400, 200, 50};
   EXPECT_EQ(Sprt(weak, 0, 5, 0.05, 0.05).verdict, SPRT_ACCEPT_H0);
+  // Too few pairs for any verdict, however far the LLR: two pairs lost
+  // alike, and the same run once it has enough pairs.
+  const long two_lost[PAIR_OUTCOMES] = {2, 0, 0, 0, 0};
+  EXPECT_LT(PentanomialLlr(two_lost, 0, 10), -2.95);
+  EXPECT_EQ(Sprt(two_lost, 0, 10, 0.05, 0.05).verdict, SPRT_CONTINUE);
+  const long twenty_lost[PAIR_OUTCOMES] = {SPRT_MIN_PAIRS, 0, 0, 0, 0};
+  EXPECT_EQ(Sprt(twenty_lost, 0, 10, 0.05, 0.05).verdict, SPRT_ACCEPT_H0);
 }
 
 TEST(SelfplayStats, OutcomesNeverSeenCountAsAThousandthOfAPair) {
