@@ -10,7 +10,6 @@ static constexpr int BONUS_LIMIT = 1200;
 struct MoveHistory {
   Move killers[MAX_PLY + 1][2];
   int16_t by_squares[2][HISTORY_SIZE];
-  int16_t continuation[PIECE_TO_SIZE][PIECE_TO_SIZE];
   Move countermove[PIECE_TO_SIZE];
 };
 static MoveHistory history;
@@ -30,12 +29,8 @@ Move CounterMove(const MoveContext& context) {
   return context.previous == NO_PIECE_TO ? NO_MOVE : history.countermove[context.previous];
 }
 
-int QuietMoveScore(const MoveContext& context, int piece, Move move) {
-  int score = history.by_squares[context.side][move.from * SQUARE_COUNT + move.to];
-  int target = PieceTo(context.side, piece, move.to);
-  if (context.previous != NO_PIECE_TO) score += history.continuation[context.previous][target];
-  if (context.before_previous != NO_PIECE_TO) score += history.continuation[context.before_previous][target];
-  return score;
+int QuietMoveScore(const MoveContext& context, Move move) {
+  return history.by_squares[context.side][move.from * SQUARE_COUNT + move.to];
 }
 
 // Moves the entry toward +-HISTORY_MAX by the bonus, less as it nears it.
@@ -43,19 +38,16 @@ static inline void Nudge(int16_t& entry, int bonus) {
   entry = static_cast<int16_t>(entry + bonus - entry * std::abs(bonus) / HISTORY_MAX);
 }
 
-static void NudgeQuiet(const MoveContext& context, int piece, Move move, int bonus) {
+static void NudgeQuiet(const MoveContext& context, Move move, int bonus) {
   Nudge(history.by_squares[context.side][move.from * SQUARE_COUNT + move.to], bonus);
-  int target = PieceTo(context.side, piece, move.to);
-  if (context.previous != NO_PIECE_TO) Nudge(history.continuation[context.previous][target], bonus);
-  if (context.before_previous != NO_PIECE_TO) Nudge(history.continuation[context.before_previous][target], bonus);
 }
 
-void RewardQuietMove(const MoveContext& context, int at_ply, int depth, int piece, Move move,
-                     const int* tried_pieces, const Move* tried, int tried_count) {
+void RewardQuietMove(const MoveContext& context, int at_ply, int depth, Move move, const Move* tried,
+                     int tried_count) {
   RecordKiller(at_ply, move);
   if (context.previous != NO_PIECE_TO) history.countermove[context.previous] = move;
   int bonus = BONUS_PER_DEPTH_SQUARED * depth * depth + BONUS_PER_DEPTH * depth;
   if (bonus > BONUS_LIMIT) bonus = BONUS_LIMIT;
-  NudgeQuiet(context, piece, move, bonus);
-  for (int i = 0; i < tried_count; ++i) NudgeQuiet(context, tried_pieces[i], tried[i], -bonus);
+  NudgeQuiet(context, move, bonus);
+  for (int i = 0; i < tried_count; ++i) NudgeQuiet(context, tried[i], -bonus);
 }

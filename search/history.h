@@ -1,9 +1,9 @@
 // What the tournament search learns about moves while it searches: killer
-// moves per ply, a history of quiet moves by their squares, a continuation
-// history (how a quiet move fared after a given move one and two plies
-// earlier), and the countermove that refuted each move. Histories move
-// toward their bound by a share of each bonus, so old results fade without
-// a separate ageing pass.
+// moves per ply, a history of quiet moves by their squares, and the
+// countermove that refuted each move. The history moves toward its bound by
+// a share of each bonus, so old results fade without a separate ageing
+// pass. (A continuation history, one and two plies back, ordered better
+// but cost more time than it saved: see docs/search-log.md.)
 #pragma once
 
 #include <cstdint>
@@ -11,20 +11,18 @@
 #include "board/defs.h"
 
 // A moved piece of a colour on its target square: the index of the
-// continuation history and the countermoves.
+// countermoves.
 constexpr int PIECE_TO_SIZE = 2 * PIECE_TYPES * SQUARE_COUNT;
 constexpr int NO_PIECE_TO = -1;
 constexpr int HISTORY_MAX = 16384;
 
 inline int PieceTo(int color, int piece, int to) { return (color * PIECE_TYPES + piece) * SQUARE_COUNT + to; }
 
-// The moves that led to a node, as the histories see them: what was moved
-// where one and two plies before (NO_PIECE_TO after a passed turn or at the
-// root).
+// The move that led to a node, as the histories see it: what was moved
+// where one ply before (NO_PIECE_TO after a passed turn or at the root).
 struct MoveContext {
   int side;
   int previous;
-  int before_previous;
 };
 
 // Forgets everything learnt: called before each search.
@@ -34,12 +32,11 @@ void RecordKiller(int at_ply, Move move);
 Move KillerMove(int at_ply, int slot);
 Move CounterMove(const MoveContext& context);
 
-// The ordering score of a quiet move: its square history plus its two
-// continuation histories.
-int QuietMoveScore(const MoveContext& context, int piece, Move move);
+// The ordering score of a quiet move: its square history.
+int QuietMoveScore(const MoveContext& context, Move move);
 
 // A quiet move refuted the node at `at_ply` at `depth`: it becomes a
 // killer and the countermove, and gains history; the quiet moves tried
-// before it (pieces and moves in `tried`) lose as much.
-void RewardQuietMove(const MoveContext& context, int at_ply, int depth, int piece, Move move,
-                     const int* tried_pieces, const Move* tried, int tried_count);
+// before it lose as much.
+void RewardQuietMove(const MoveContext& context, int at_ply, int depth, Move move, const Move* tried,
+                     int tried_count);

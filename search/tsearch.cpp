@@ -60,7 +60,7 @@ static constexpr int QUIETS_KEPT = 64;
 static constexpr int REDUCTION_TABLE = 64;
 
 // What was moved where at each ply of the current line, for the
-// continuation history of the nodes below it.
+// countermoves of the nodes below it.
 static int piece_to_at[MAX_PLY];
 // The static score of each node of the current line (NO_TABLE_EVAL in
 // check): a node is "improving" when it beats its side's previous one.
@@ -183,7 +183,6 @@ static inline MoveContext ContextHere() {
   MoveContext c;
   c.side = side;
   c.previous = ply >= 1 ? piece_to_at[ply - 1] : NO_PIECE_TO;
-  c.before_previous = ply >= 2 ? piece_to_at[ply - 2] : NO_PIECE_TO;
   return c;
 }
 
@@ -205,7 +204,7 @@ static void OrderMoves(uint16_t table_move, const MoveContext& context) {
     else if (move.id == counter.id)
       order = ORDER_COUNTERMOVE;
     else
-      order = QuietMoveScore(context, board[move.from].piece, move);
+      order = QuietMoveScore(context, move);
     move_list[i].score = order;
   }
 }
@@ -428,7 +427,6 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
   Move best_move = NO_MOVE;
   int legal = 0;
   Move quiets[QUIETS_KEPT];
-  int quiet_pieces[QUIETS_KEPT];
   int quiet_count = 0;
   for (int i = ply_first[ply]; i < ply_end[ply]; ++i) {
     PickBest(i);
@@ -454,10 +452,7 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
     }
     if (prunable && !gives_check && depth <= FUTILITY_DEPTH && static_eval + FUTILITY_MARGIN[depth] <= alpha) {
       TakeBack();
-      if (quiet_count < QUIETS_KEPT) {
-        quiet_pieces[quiet_count] = piece;
-        quiets[quiet_count++] = move;
-      }
+      if (quiet_count < QUIETS_KEPT) quiets[quiet_count++] = move;
       continue;
     }
     int score;
@@ -483,15 +478,12 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
         best_move = move;
         UpdateLine(move);
         if (score >= beta) {
-          if (quiet) RewardQuietMove(context, ply, depth, piece, move, quiet_pieces, quiets, quiet_count);
+          if (quiet) RewardQuietMove(context, ply, depth, move, quiets, quiet_count);
           break;
         }
       }
     }
-    if (quiet && quiet_count < QUIETS_KEPT) {
-      quiet_pieces[quiet_count] = piece;
-      quiets[quiet_count++] = move;
-    }
+    if (quiet && quiet_count < QUIETS_KEPT) quiets[quiet_count++] = move;
   }
   if (legal == 0) return in_check ? ply - MATE_SCORE : 0;
   // A root searched without some of its moves has no score of its own.

@@ -535,8 +535,8 @@ TEST(TaperedEval, ChosenByItsKeyForTheTournamentSearchOnly) {
   };
   const Case cases[] = {
       {"#TOURNAMENT_EVAL tapered\n", "Total ABnodes: 86395,", false},
-      {"#SEARCH_MODE tournament\n#TOURNAMENT_EVAL classic\n", "Total ABnodes: 496,", false},
-      {"#SEARCH_MODE tournament\n#TOURNAMENT_EVAL fancy\n", "Total ABnodes: 496,", true},
+      {"#SEARCH_MODE tournament\n#TOURNAMENT_EVAL classic\n", "Total ABnodes: 495,", false},
+      {"#SEARCH_MODE tournament\n#TOURNAMENT_EVAL fancy\n", "Total ABnodes: 495,", true},
   };
   for (const Case& c : cases) {
     RunResult run = RunProgram("on\noff\nexit\n", {{"varnholt_5_00.ini", c.ini}}, 120);
