@@ -10,8 +10,7 @@
 #include "search/driver.h"
 #include "search/timeplan.h"
 
-static constexpr int TIME_CONTROL_DEPTH = 32;  // the classical search's ceiling; the
-                                               // tournament search's clock sets its own
+static constexpr int TIME_CONTROL_DEPTH = 32;
 static constexpr int FIXED_DEPTH_TIME_MS = 1000000;
 static constexpr int FIXED_TIME_DEPTH = 10000;
 // A fixed time per move is the interface's whole clock for that move: a
@@ -131,10 +130,13 @@ int SessionMovesToGo(int session_moves, int moves_made) {
   return session_moves - moves_made % session_moves;
 }
 
+// The classical search deepens to 32 under a clock; the tournament search
+// to its own ceiling.
+static int ClockDepth() { return search_mode == SEARCH_TOURNAMENT ? MAX_PLY : TIME_CONTROL_DEPTH; }
+
 static void ApplyClock() {
-  max_depth = TIME_CONTROL_DEPTH;
+  max_depth = ClockDepth();
   if (search_mode == SEARCH_TOURNAMENT) {
-    max_depth = MAX_PLY;
     long long remaining_ms = static_cast<long long>(clock_cs) * MS_PER_CENTISECOND;
     if (remaining_ms > INT_MAX) remaining_ms = INT_MAX;
     int moves_to_go = SessionMovesToGo(moves_per_session, MovesMadeInGame());
@@ -200,9 +202,8 @@ int ClockBudget(int remaining_ms, int increment_ms, int moves_to_go) {
 }
 
 void SetClockLimits(int remaining_ms, int increment_ms, int moves_to_go) {
-  max_depth = TIME_CONTROL_DEPTH;
+  max_depth = ClockDepth();
   if (search_mode == SEARCH_TOURNAMENT) {
-    max_depth = MAX_PLY;
     MoveTime plan = PlanMoveTime(remaining_ms, increment_ms, moves_to_go > 0 ? moves_to_go : 0);
     time_limit_ms = plan.hard_ms;
     time_target_ms = plan.target_ms;

@@ -287,20 +287,35 @@ static inline bool TableCutoff(const DeepEntry& entry, int score, int alpha, int
   return bound == BOUND_EXACT || (bound == BOUND_LOWER && score >= beta) || (bound == BOUND_UPPER && score <= alpha);
 }
 
+// What the table knows of the current position: its move and static
+// score, and whether its bound settles a node of this depth and window
+// (never in the principal variation).
+struct TableHint {
+  uint16_t move;
+  int eval;
+  bool settles;
+  int score;
+};
+
+static TableHint ProbeTable(int depth, int alpha, int beta, bool pv_node) {
+  TableHint hint = {0, NO_TABLE_EVAL, false, 0};
+  DeepEntry entry;
+  if (!ProbeDeep(board_key, &entry)) return hint;
+  hint.move = entry.move;
+  hint.eval = entry.eval;
+  hint.score = ScoreFromTable(entry.score);
+  // A search without pruning trusts no bound that a pruned search left.
+  hint.settles = !pv_node && entry.depth >= depth && (pruning || DeepEntryIsCurrent(entry)) &&
+                 TableCutoff(entry, hint.score, alpha, beta);
+  return hint;
+}
+
 static int Quiesce(int alpha, int beta, bool checks) {
   CountQuiescenceNode();
   pv_length[ply] = ply;
   if (ply >= LAST_PLY) return StaticEval();
-  const bool pv_node = beta - alpha > 1;
-  uint16_t table_move = 0;
-  int table_eval = NO_TABLE_EVAL;
-  DeepEntry entry;
-  if (ProbeDeep(board_key, &entry)) {
-    table_move = entry.move;
-    table_eval = entry.eval;
-    int score = ScoreFromTable(entry.score);
-    if (!pv_node && (pruning || DeepEntryIsCurrent(entry)) && TableCutoff(entry, score, alpha, beta)) return score;
-  }
+  const TableHint table = ProbeTable(0, alpha, beta, beta - alpha > 1);
+  if (table.settles) return table.score;
   const bool in_check = InCheck(side);
   const int original_alpha = alpha;
   int best;
@@ -309,7 +324,7 @@ static int Quiesce(int alpha, int beta, bool checks) {
     best = ply - MATE_SCORE;
     GenerateMoves();
   } else {
-    stand_pat = table_eval != NO_TABLE_EVAL ? table_eval : StaticEval();
+    stand_pat = table.eval != NO_TABLE_EVAL ? table.eval : StaticEval();
     if (stand_pat >= beta) {
       StoreDeep(board_key, 0, BOUND_LOWER, ScoreToTable(stand_pat), NO_MOVE, stand_pat);
       return stand_pat;
@@ -318,7 +333,7 @@ static int Quiesce(int alpha, int beta, bool checks) {
     best = stand_pat;
     GenerateCaptures();
   }
-  OrderMoves(table_move, ContextHere());
+  OrderMoves(table.move, ContextHere());
   Move best_move = NO_MOVE;
   for (int i = ply_first[ply]; i < ply_end[ply]; ++i) {
     PickBest(i);
@@ -363,13 +378,13 @@ static bool NullMoveRefutes(int depth, int beta) {
   return score >= beta;
 }
 
-// Whether the capture at move_list[i] gives away more than its depth's
-// share by the exchange count. Captures ordered among the winning ones do
-// not; promotions are always searched.
-static bool LosesExchange(Move move, int depth, int i) {
+bool CaptureLosesTooMuch(Move move, int depth) {
   if (IsQuiet(move) || (move.bits & MOVE_PROMOTION)) return false;
-  if (move_list[i].score >= ORDER_KILLER_SECOND) return false;
   return StaticExchange(move) < -CAPTURE_SEE_MARGIN * depth;
+}
+
+bool ScoreImproves(int static_eval, int earlier_eval) {
+  return earlier_eval == NO_TABLE_EVAL || static_eval > earlier_eval;
 }
 
 static int Search(int depth, int alpha, int beta, bool allow_null) {
@@ -388,23 +403,12 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
   if (depth <= 0) return Quiesce(alpha, beta, true);
   CountNode();
 
-  uint16_t table_move = 0;
-  int table_eval = NO_TABLE_EVAL;
-  DeepEntry entry;
-  if (ProbeDeep(board_key, &entry)) {
-    table_move = entry.move;
-    table_eval = entry.eval;
-    // A search without pruning trusts no bound that a pruned search left.
-    int score = ScoreFromTable(entry.score);
-    if (!pv_node && entry.depth >= depth && (pruning || DeepEntryIsCurrent(entry)) &&
-        TableCutoff(entry, score, alpha, beta))
-      return score;
-  }
+  const TableHint table = ProbeTable(depth, alpha, beta, pv_node);
+  if (table.settles) return table.score;
 
-  const int static_eval = in_check ? -INFINITE_SCORE : table_eval != NO_TABLE_EVAL ? table_eval : StaticEval();
+  const int static_eval = in_check ? -INFINITE_SCORE : table.eval != NO_TABLE_EVAL ? table.eval : StaticEval();
   eval_at[ply] = in_check ? NO_TABLE_EVAL : static_eval;
-  const bool improving =
-      !in_check && (ply < 2 || eval_at[ply - 2] == NO_TABLE_EVAL || static_eval > eval_at[ply - 2]);
+  const bool improving = !in_check && (ply < 2 || ScoreImproves(static_eval, eval_at[ply - 2]));
   const bool beta_is_mate = std::abs(beta) >= MATE_BOUND;
   if (pruning && !pv_node && !in_check && !beta_is_mate) {
     if (depth <= STATIC_CUT_DEPTH && static_eval - STATIC_CUT_MARGIN * depth + IMPROVING_CUT_BONUS * improving >= beta)
@@ -421,7 +425,7 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
   GenerateMoves();
   if (ply == 0 && root_filter_on) FilterRootMoves();
   const MoveContext context = ContextHere();
-  OrderMoves(table_move, context);
+  OrderMoves(table.move, context);
   const int original_alpha = alpha;
   int best_score = -INFINITE_SCORE;
   Move best_move = NO_MOVE;
@@ -435,7 +439,8 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
     const bool prunable = pruning && !pv_node && !in_check && quiet && legal > 0 && best_score > -MATE_BOUND;
     const int piece = board[move.from].piece;
     const bool loses_exchange = pruning && !pv_node && !in_check && legal > 0 && best_score > -MATE_BOUND &&
-                                depth <= SEE_PRUNE_DEPTH && LosesExchange(move, depth, i);
+                                depth <= SEE_PRUNE_DEPTH && move_list[i].score < ORDER_KILLER_SECOND &&
+                                CaptureLosesTooMuch(move, depth);
     piece_to_at[ply] = PieceTo(side, piece, move.to);
     if (!MakeMove(move)) continue;
     ++legal;
@@ -504,4 +509,6 @@ Move TournamentTableMove() {
   return NO_MOVE;
 }
 
-int CaptureSearchScore() { return Quiesce(-INFINITE_SCORE, INFINITE_SCORE, false); }
+int CaptureSearch(int alpha, int beta) { return Quiesce(alpha, beta, false); }
+
+int CaptureSearchScore() { return CaptureSearch(-INFINITE_SCORE, INFINITE_SCORE); }

@@ -33,3 +33,13 @@ Move TournamentTableMove();
 // up: the move_number-th legal move (counted from 1) of a node `depth`
 // plies from the horizon. The first moves are never reduced.
 int LateMoveReduction(int depth, int move_number, bool pv_node);
+// Whether a capture loses more by the exchange count than its depth allows
+// near the leaves (quiet moves and promotions never do).
+bool CaptureLosesTooMuch(Move move, int depth);
+// Whether a node's static score beats the one of its side's previous node
+// (earlier_eval NO_TABLE_EVAL: that node was in check, and counts as
+// improving, so that nothing is pruned harder on its account).
+bool ScoreImproves(int static_eval, int earlier_eval);
+// The capture search with the window (alpha, beta), as the main search's
+// horizon runs it without its quiet checks.
+int CaptureSearch(int alpha, int beta);

@@ -351,6 +351,78 @@ TEST(TournamentSearch, NewKillerPushesTheEarlierOneDown) {
   EXPECT_EQ(KillerMove(3, 1).id, NO_MOVE.id);
 }
 
+// A quiet move that refutes a node gains history for its side only and
+// becomes the countermove of the move before it; the quiet moves tried
+// before it lose as much. Repeated rewards approach the bound, never pass
+// it.
+TEST(MoveHistory, RewardsTheRefutationAndBlamesTheMovesTriedBeforeIt) {
+  InitEngineForTests();
+  PrepareTournamentSearch();
+  const Move refutation = MakeMoveId(6, 21, 0, 0);  // g1f3
+  const Move tried[] = {MakeMoveId(1, 18, 0, 0), MakeMoveId(5, 26, 0, 0)};  // b1c3, f1c4
+  const int previous = PieceTo(BLACK, PAWN, 36);  // ...e5
+  const MoveContext white = {WHITE, previous};
+  const MoveContext black = {BLACK, previous};
+  const MoveContext after_null = {WHITE, NO_PIECE_TO};
+  RewardQuietMove(white, 2, 4, refutation, tried, 2);
+  const int gain = QuietMoveScore(white, refutation);
+  EXPECT_GT(gain, 0);
+  for (const Move& m : tried) EXPECT_EQ(QuietMoveScore(white, m), -gain) << MoveToText(m);
+  EXPECT_EQ(QuietMoveScore(black, refutation), 0);
+  EXPECT_EQ(CounterMove(white).id, refutation.id);
+  EXPECT_EQ(CounterMove(after_null).id, NO_MOVE.id);
+  EXPECT_EQ(KillerMove(2, 0).id, refutation.id);
+  // A deeper refutation earns more; a hundred of them stop at the bound.
+  PrepareTournamentSearch();
+  RewardQuietMove(white, 2, 8, refutation, tried, 0);
+  EXPECT_GT(QuietMoveScore(white, refutation), gain);
+  for (int i = 0; i < 100; ++i) RewardQuietMove(white, 2, 20, refutation, tried, 2);
+  EXPECT_GT(QuietMoveScore(white, refutation), HISTORY_MAX * 9 / 10);
+  EXPECT_LE(QuietMoveScore(white, refutation), HISTORY_MAX);
+  EXPECT_GE(QuietMoveScore(white, tried[0]), -HISTORY_MAX);
+  EXPECT_LT(QuietMoveScore(white, tried[0]), -HISTORY_MAX * 9 / 10);
+}
+
+// Near the leaves a capture is skipped when the exchange loses more than
+// 100 points a ply of depth; quiet moves and promotions never are. A node
+// improves when its static score beats its side's previous one, or when
+// that one was in check (no score).
+TEST(TournamentSearch, LosingCapturesAndImprovingScores) {
+  struct Case {
+    const char* fen;
+    const char* move;
+    int depth;
+    bool skipped;
+  };
+  const Case cases[] = {
+      // the queen takes a pawn the pawn defends: -820
+      {"4k3/8/3p4/4p3/8/8/8/4QK2 w - - 0 1", "e1e5", 8, true},
+      // the knight takes it: -220, too much at depth 2, not at depth 3
+      {"4k3/8/3p4/4p3/8/5N2/8/4K3 w - - 0 1", "f3e5", 2, true},
+      {"4k3/8/3p4/4p3/8/5N2/8/4K3 w - - 0 1", "f3e5", 3, false},
+      // the queen takes a rook the pawn defends: -400, just allowed at depth 4
+      {"4k3/8/3p4/4r3/8/8/8/4QK2 w - - 0 1", "e1e5", 3, true},
+      {"4k3/8/3p4/4r3/8/8/8/4QK2 w - - 0 1", "e1e5", 4, false},
+      // an even exchange and an undefended pawn
+      {"4k3/8/3p4/4n3/8/5N2/8/4K3 w - - 0 1", "f3e5", 1, false},
+      {"4k3/8/8/4p3/8/5N2/8/4K3 w - - 0 1", "f3e5", 1, false},
+      // a quiet move into the pawn's capture, and a promotion into a rook's
+      {"4k3/8/3p4/8/8/5N2/8/4K3 w - - 0 1", "f3e5", 1, false},
+      {"r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7b8q", 1, false},
+  };
+  for (const Case& c : cases) {
+    InitEngineForTests();
+    LoadFenText(c.fen);
+    Move move = Find(c.move);
+    ASSERT_NE(move.id, 0u) << c.fen << " " << c.move;
+    EXPECT_EQ(CaptureLosesTooMuch(move, c.depth), c.skipped) << c.fen << " " << c.move << " at " << c.depth;
+  }
+  EXPECT_TRUE(ScoreImproves(10, 9));
+  EXPECT_FALSE(ScoreImproves(10, 10));
+  EXPECT_FALSE(ScoreImproves(-50, 20));
+  EXPECT_TRUE(ScoreImproves(-50, NO_TABLE_EVAL));
+}
+
 // Stopped at any point, the search takes back every move and every passed
 // turn it has made, and still names a legal move.
 TEST(TournamentSearch, StopsAnywhereAndRestoresThePosition) {
@@ -513,7 +585,11 @@ TEST(DeepTable, BoundsMovesAndReplacement) {
 }
 
 // The capture search leaves its result in the table, with the static score
-// it stood on, for the next visit of the position to start from.
+// it stood on, for the next visit of the position to start from, and with
+// the bound its window gave: exact with the whole window, an upper bound
+// when it failed low, a lower one when it failed high. (White's only
+// capture, Rxe5, loses the exchange and is skipped: the score is the
+// static one.)
 TEST(TournamentSearch, CaptureSearchStoresItsResult) {
   InitEngineForTests();
   ClearTable();
@@ -526,7 +602,19 @@ TEST(TournamentSearch, CaptureSearchStoresItsResult) {
   EXPECT_EQ(e.depth, 0);
   EXPECT_EQ(e.score, score);
   EXPECT_EQ(e.eval, EvaluateTapered());
+  EXPECT_EQ(DeepBound(e), BOUND_EXACT);
   EXPECT_EQ(CaptureSearchScore(), score);
+  struct Window {
+    int alpha, beta, bound;
+  };
+  const Window windows[] = {{score + 100, score + 101, BOUND_UPPER}, {score - 101, score - 100, BOUND_LOWER}};
+  for (const Window& w : windows) {
+    ClearTable();
+    EXPECT_EQ(CaptureSearch(w.alpha, w.beta), score) << w.alpha;
+    ASSERT_EQ(ProbeDeep(board_key, &e), 1) << w.alpha;
+    EXPECT_EQ(DeepBound(e), w.bound) << w.alpha;
+    EXPECT_EQ(e.score, score) << w.alpha;
+  }
 }
 
 TEST(TimePlan, PerMoveTargets) {
@@ -611,7 +699,18 @@ TEST(TimePlan, XboardCommandsUseIt) {
     MoveTime plan = PlanMoveTime(c.remaining_ms, c.increment_ms, c.moves_to_go);
     EXPECT_EQ(time_target_ms, plan.target_ms) << c.level << " " << c.time;
     EXPECT_EQ(time_limit_ms, plan.hard_ms) << c.level << " " << c.time;
+    // Under a clock this search may deepen to its own ceiling; the
+    // classical search stops at 32.
+    EXPECT_EQ(max_depth, MAX_PLY) << c.level << " " << c.time;
   }
+  SetClockLimits(10000, 100, 0);
+  EXPECT_EQ(max_depth, MAX_PLY);
+  search_mode = SEARCH_CLASSIC;
+  SetClockLimits(10000, 100, 0);
+  EXPECT_EQ(max_depth, 32);
+  ReadClockTime("time 1000");
+  EXPECT_EQ(max_depth, 32);
+  search_mode = SEARCH_TOURNAMENT;
   ReadFixedTime("st 5");
   EXPECT_EQ(time_limit_ms, 4900);
   EXPECT_EQ(time_target_ms, 0);
