@@ -137,7 +137,10 @@ uint64_t MoveKeyChange(Move move) {
   return change;
 }
 
-int MakeMove(Move move) {
+// Both makes share this body; `verify_key` chooses whether the running key
+// is held to a fresh computation in every build or only in the checked ones.
+template <bool verify_key>
+static inline int MakeMoveWith(Move move) {
   // A game longer than the undo stack cannot go on: refusing the move keeps
   // every record inside the stack.
   if (hply < 0 || hply >= UNDO_STACK_SIZE) return 0;
@@ -194,11 +197,20 @@ int MakeMove(Move move) {
   ++hply;
   ++ply;
 
-  board_key = ComputeKey();
-  if (board_key != key) CheckFailed("board_key == new_key", "board");
+  if (verify_key) {
+    board_key = ComputeKey();
+    if (board_key != key) CheckFailed("board_key == new_key", "board");
+  } else {
+    board_key = key;
+    CHECK_INVARIANT(board_key == ComputeKey(), "board");
+  }
   CHECK_INVARIANT(PieceSetsMatchBoard(), "board");
   return 1;
 }
+
+int MakeMove(Move move) { return MakeMoveWith<true>(move); }
+
+int MakeSearchMove(Move move) { return MakeMoveWith<false>(move); }
 
 int IsLegalWithoutMaking(Move move) {
   if (hply < 0 || hply >= UNDO_STACK_SIZE) return 0;

@@ -37,6 +37,10 @@ void PositionSetUp();
 bool PositionIsConsistent();
 
 int MakeMove(Move move);
+// MakeMove for the tournament search's millions of nodes: the same move,
+// undo record and refusals, but the running key is trusted, and held to a
+// fresh computation only in the checked builds (VARNHOLT_CHECKS).
+int MakeSearchMove(Move move);
 // What making `move` would XOR into board_key; the search uses it to look
 // ahead in the transposition table.
 uint64_t MoveKeyChange(Move move);

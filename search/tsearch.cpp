@@ -263,7 +263,7 @@ static int QuietChecks(int alpha, int beta, int best) {
   for (int i = ply_first[ply]; i < ply_end[ply]; ++i) {
     Move move = move_list[i].move;
     if (!IsQuiet(move) || (move.bits & MOVE_CASTLE) || !MightGiveCheck(move)) continue;
-    if (!MakeMove(move)) continue;
+    if (!MakeSearchMove(move)) continue;
     if (!InCheck(side)) {
       TakeBack();
       continue;
@@ -344,7 +344,7 @@ static int Quiesce(int alpha, int beta, bool checks) {
       if (!(move.bits & MOVE_PROMOTION) && stand_pat + exchange_value[VictimOf(move)] + DELTA_MARGIN <= alpha)
         continue;
     }
-    if (!MakeMove(move)) continue;
+    if (!MakeSearchMove(move)) continue;
     int score = -Quiesce(-beta, -alpha, false);
     TakeBack();
     if (score > best) {
@@ -442,7 +442,7 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
                                 depth <= SEE_PRUNE_DEPTH && move_list[i].score < ORDER_KILLER_SECOND &&
                                 CaptureLosesTooMuch(move, depth);
     piece_to_at[ply] = PieceTo(side, piece, move.to);
-    if (!MakeMove(move)) continue;
+    if (!MakeSearchMove(move)) continue;
     ++legal;
     if (ply == 1 && report_root_moves) NoteRootMove(move);
     // A check is never pruned here: the short mates are made of them.

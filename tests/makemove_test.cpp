@@ -328,7 +328,8 @@ TEST(MakeMove, RefusedWhenTheUndoStackIsFull) {
 // Random set-ups with odd rights, en-passant squares, pawns on their last
 // ranks, extra kings and coloured squares without pieces: every move is
 // either refused with no change or made with a key that matches the board
-// (a mismatch would stop the program), and taken back exactly.
+// (a mismatch would stop the program), and taken back exactly; the
+// search's make, which trusts its running key, does the same.
 static void WalkAndCheck(int depth) {
   ply = 0;
   Snapshot before = TakeSnapshot();
@@ -338,10 +339,27 @@ static void WalkAndCheck(int depth) {
   std::vector<Move> moves;
   for (int i = first; i < end; ++i) moves.push_back(move_list[i].move);
   for (Move m : moves) {
+    // The search's make must leave exactly what the checked make leaves,
+    // key and undo record included, and refuse the same moves.
+    int made_by_search = MakeSearchMove(m);
+    Snapshot after_search = TakeSnapshot();
+    UndoEntry record_by_search = undo_stack[before.hply];
+    if (made_by_search) {
+      TakeBack();
+      ply = 0;
+    }
     if (MakeMove(m) == 0) {
+      ASSERT_EQ(made_by_search, 0) << "the search made " << MoveToText(m);
       ASSERT_TRUE(before == TakeSnapshot()) << "refused " << MoveToText(m) << " changed the position";
       continue;
     }
+    ASSERT_EQ(made_by_search, 1) << "the search refused " << MoveToText(m);
+    ASSERT_TRUE(after_search == TakeSnapshot()) << MoveToText(m) << " made by the search differs";
+    const UndoEntry& record = undo_stack[before.hply];
+    ASSERT_TRUE(record_by_search.move.id == record.move.id && record_by_search.captured == record.captured &&
+                record_by_search.castle == record.castle && record_by_search.ep == record.ep &&
+                record_by_search.fifty == record.fifty && record_by_search.key == record.key)
+        << MoveToText(m) << ": the search's undo record differs";
     ASSERT_EQ(board_key, ComputeKey());
     ASSERT_EQ(InCheck(side ^ 1), 0) << MoveToText(m) << " left the mover in check";
     if (depth > 1) WalkAndCheck(depth - 1);
