@@ -16,6 +16,12 @@ static MoveHistory history;
 
 void ClearMoveHistory() { std::memset(&history, 0, sizeof history); }
 
+void AgeMoveHistory() {
+  std::memset(history.killers, 0, sizeof history.killers);
+  for (auto& colour : history.by_squares)
+    for (int16_t& entry : colour) entry = static_cast<int16_t>(entry / 2);
+}
+
 void RecordKiller(int at_ply, Move move) {
   if (history.killers[at_ply][0].id != move.id) {
     history.killers[at_ply][1] = history.killers[at_ply][0];

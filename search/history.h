@@ -25,8 +25,13 @@ struct MoveContext {
   int previous;
 };
 
-// Forgets everything learnt: called before each search.
+// Forgets everything learnt: called with every clearing of the table (a new
+// game, a new position set up, the bench's positions).
 void ClearMoveHistory();
+// Called before each search of a game: the killers go (their plies are
+// another move's now), the history keeps half of what it learnt on the
+// moves before, and the countermoves stay.
+void AgeMoveHistory();
 
 void RecordKiller(int at_ply, Move move);
 Move KillerMove(int at_ply, int slot);

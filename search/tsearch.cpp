@@ -91,7 +91,7 @@ int LateMoveReduction(int depth, int move_number, bool pv_node) {
 
 void PrepareTournamentSearch() {
   if (!reduction_ready) BuildReductions();
-  ClearMoveHistory();
+  AgeMoveHistory();
   pruning = mate_search_moves == 0;
   AgeDeepTable();
 }

@@ -7,8 +7,8 @@
 
 #include "board/defs.h"
 
-// Forgets the killer moves and the move history of the previous search and
-// ages the table's entries; called once per search before the first
+// Forgets the killer moves of the previous search, halves its move history
+// and ages the table's entries; called once per search before the first
 // iteration.
 void PrepareTournamentSearch();
 // One iteration from the root with the window (alpha, beta): returns the

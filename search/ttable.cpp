@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "board/board.h"
+#include "search/history.h"
 
 int tt_entries;
 TTEntry* tt_base;
@@ -56,6 +57,7 @@ int ResizeTable(int size_mb) {
 }
 
 void ClearTable() {
+  ClearMoveHistory();
   if (tt_base != nullptr)
     std::memset(static_cast<void*>(tt_base), 0, static_cast<size_t>(tt_entries) * sizeof(TTEntry));
 }

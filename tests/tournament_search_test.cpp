@@ -383,6 +383,26 @@ TEST(MoveHistory, RewardsTheRefutationAndBlamesTheMovesTriedBeforeIt) {
   EXPECT_LT(QuietMoveScore(white, tried[0]), -HISTORY_MAX * 9 / 10);
 }
 
+// The next search of the same game starts from half the history and the
+// countermoves of the last, without its killers (their plies were another
+// move's); a cleared table (a new game or position) forgets everything.
+TEST(MoveHistory, TheGamesNextSearchKeepsHalfANewGameNothing) {
+  InitEngineForTests();
+  ClearTable();
+  const Move refutation = MakeMoveId(6, 21, 0, 0);  // g1f3
+  const MoveContext white = {WHITE, PieceTo(BLACK, PAWN, 36)};
+  RewardQuietMove(white, 2, 6, refutation, nullptr, 0);
+  const int learnt = QuietMoveScore(white, refutation);
+  ASSERT_GT(learnt, 1);
+  PrepareTournamentSearch();
+  EXPECT_EQ(QuietMoveScore(white, refutation), learnt / 2);
+  EXPECT_EQ(CounterMove(white).id, refutation.id);
+  EXPECT_EQ(KillerMove(2, 0).id, NO_MOVE.id);
+  ClearTable();
+  EXPECT_EQ(QuietMoveScore(white, refutation), 0);
+  EXPECT_EQ(CounterMove(white).id, NO_MOVE.id);
+}
+
 // Near the leaves a capture is skipped when the exchange loses more than
 // 100 points a ply of depth; quiet moves and promotions never are. A node
 // improves when its static score beats its side's previous one, or when
