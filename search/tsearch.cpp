@@ -38,10 +38,11 @@ static constexpr int FUTILITY_DEPTH = 3;
 static constexpr int FUTILITY_MARGIN[FUTILITY_DEPTH + 1] = {0, 120, 220, 330};
 static constexpr int RAZOR_DEPTH = 2;
 static constexpr int RAZOR_MARGIN = 250;          // per ply of depth
-static constexpr int LATE_MOVE_DEPTH = 3;
+static constexpr int LATE_MOVE_DEPTH = 6;
 // Quiet moves tried before the rest are pruned, by depth, in a node whose
 // static score fell since its side last moved, and in one where it rose.
-static constexpr int LATE_MOVE_COUNT[2][LATE_MOVE_DEPTH + 1] = {{0, 4, 7, 11}, {0, 6, 10, 16}};
+static constexpr int LATE_MOVE_COUNT[2][LATE_MOVE_DEPTH + 1] = {{0, 4, 7, 11, 16, 22, 29},
+                                                               {0, 6, 10, 16, 24, 34, 45}};
 // A quiet move's history shortens or lengthens its reduction by a ply per
 // this much.
 static constexpr int HISTORY_PER_REDUCTION = 8192;

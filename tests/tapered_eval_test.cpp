@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -527,16 +528,30 @@ TEST(TaperedEval, MatesTheLoneKing) {
 
 // The INI key and the UCI option choose the evaluation of the tournament
 // search only: the classical search and its figures stay as they were.
+// The tournament search with the classical evaluation from the initial
+// position counts what its signature table says (the row "initial").
+static std::string TournamentInitialTotals() {
+  std::istringstream rows(ReadFile(TestDataPath("tournament_signature.txt")));
+  std::string row;
+  while (std::getline(rows, row)) {
+    std::istringstream fields(row);
+    std::string name, setup, ab_nodes;
+    if (fields >> name >> setup >> ab_nodes && name == "initial") return "Total ABnodes: " + ab_nodes + ",";
+  }
+  return "no initial row in tournament_signature.txt";
+}
+
 TEST(TaperedEval, ChosenByItsKeyForTheTournamentSearchOnly) {
   struct Case {
     const char* ini;
-    const char* totals;
+    std::string totals;
     bool complaint;
   };
+  const std::string tournament = TournamentInitialTotals();
   const Case cases[] = {
       {"#TOURNAMENT_EVAL tapered\n", "Total ABnodes: 86395,", false},
-      {"#SEARCH_MODE tournament\n#TOURNAMENT_EVAL classic\n", "Total ABnodes: 495,", false},
-      {"#SEARCH_MODE tournament\n#TOURNAMENT_EVAL fancy\n", "Total ABnodes: 495,", true},
+      {"#SEARCH_MODE tournament\n#TOURNAMENT_EVAL classic\n", tournament, false},
+      {"#SEARCH_MODE tournament\n#TOURNAMENT_EVAL fancy\n", tournament, true},
   };
   for (const Case& c : cases) {
     RunResult run = RunProgram("on\noff\nexit\n", {{"varnholt_5_00.ini", c.ini}}, 120);
