@@ -56,6 +56,12 @@ static constexpr int REDUCTION_FIRST_MOVE = 3;    // moves before this are never
 // same way, at 60 a ply, missed a mate in two at depth 6.)
 static constexpr int SEE_PRUNE_DEPTH = 8;
 static constexpr int CAPTURE_SEE_MARGIN = 100;
+// A capture that beats beta by the margin in a shallow search (the capture
+// search, then depth less PROBCUT_REDUCTION) would surely beat beta in the
+// full one: the node is cut without searching the rest.
+static constexpr int PROBCUT_MIN_DEPTH = 5;
+static constexpr int PROBCUT_MARGIN = 100;
+static constexpr int PROBCUT_REDUCTION = 4;
 static constexpr int DELTA_MARGIN = 160;          // capture search: hopeless captures
 static constexpr int QUIETS_KEPT = 64;
 static constexpr int REDUCTION_TABLE = 64;
@@ -296,15 +302,19 @@ struct TableHint {
   int eval;
   bool settles;
   int score;
+  int depth;
+  int bound;
 };
 
 static TableHint ProbeTable(int depth, int alpha, int beta, bool pv_node) {
-  TableHint hint = {0, NO_TABLE_EVAL, false, 0};
+  TableHint hint = {0, NO_TABLE_EVAL, false, 0, 0, 0};
   DeepEntry entry;
   if (!ProbeDeep(board_key, &entry)) return hint;
   hint.move = entry.move;
   hint.eval = entry.eval;
   hint.score = ScoreFromTable(entry.score);
+  hint.depth = entry.depth;
+  hint.bound = DeepBound(entry);
   // A search without pruning trusts no bound that a pruned search left.
   hint.settles = !pv_node && entry.depth >= depth && (pruning || DeepEntryIsCurrent(entry)) &&
                  TableCutoff(entry, hint.score, alpha, beta);
@@ -388,6 +398,35 @@ bool ScoreImproves(int static_eval, int earlier_eval) {
   return earlier_eval == NO_TABLE_EVAL || static_eval > earlier_eval;
 }
 
+// Whether a capture refutes the node by the ProbCut margin; its score
+// (a lower bound) in *score.
+static bool ProbCutRefutes(int depth, int beta, int static_eval, const TableHint& table, int* score) {
+  const int cut_beta = beta + PROBCUT_MARGIN;
+  // A table bound that says the node stays below the margin saves the try.
+  if (table.move != 0 && table.depth >= depth - PROBCUT_REDUCTION + 1 && table.bound != BOUND_LOWER &&
+      table.score < cut_beta)
+    return false;
+  GenerateCaptures();
+  OrderMoves(table.move, ContextHere());
+  for (int i = ply_first[ply]; i < ply_end[ply]; ++i) {
+    PickBest(i);
+    Move move = move_list[i].move;
+    if (move_list[i].score < ORDER_KILLER_SECOND) break;  // the losing captures
+    if (!(move.bits & MOVE_PROMOTION) && StaticExchange(move) < cut_beta - static_eval) continue;
+    piece_to_at[ply] = PieceTo(side, board[move.from].piece, move.to);
+    if (!MakeSearchMove(move)) continue;
+    int s = -Quiesce(-cut_beta, -cut_beta + 1, false);
+    if (s >= cut_beta) s = -Search(depth - 1 - PROBCUT_REDUCTION, -cut_beta, -cut_beta + 1, true);
+    TakeBack();
+    if (s >= cut_beta) {
+      StoreDeep(board_key, depth - PROBCUT_REDUCTION, BOUND_LOWER, ScoreToTable(s), move, NO_TABLE_EVAL);
+      *score = s;
+      return true;
+    }
+  }
+  return false;
+}
+
 static int Search(int depth, int alpha, int beta, bool allow_null) {
   const bool pv_node = beta - alpha > 1;
   pv_length[ply] = ply;
@@ -421,6 +460,11 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
       int score = Quiesce(alpha, alpha + 1, true);
       if (score <= alpha) return score;
     }
+  }
+
+  if (pruning && !pv_node && !in_check && !beta_is_mate && depth >= PROBCUT_MIN_DEPTH) {
+    int score;
+    if (ProbCutRefutes(depth, beta, static_eval, table, &score)) return score;
   }
 
   GenerateMoves();
@@ -511,5 +555,10 @@ Move TournamentTableMove() {
 }
 
 int CaptureSearch(int alpha, int beta) { return Quiesce(alpha, beta, false); }
+
+bool ProbCutRefutesHere(int depth, int beta, int* score) {
+  const TableHint table = ProbeTable(depth, beta - 1, beta, false);
+  return ProbCutRefutes(depth, beta, StaticEval(), table, score);
+}
 
 int CaptureSearchScore() { return CaptureSearch(-INFINITE_SCORE, INFINITE_SCORE); }

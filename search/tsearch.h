@@ -40,6 +40,10 @@ bool CaptureLosesTooMuch(Move move, int depth);
 // (earlier_eval NO_TABLE_EVAL: that node was in check, and counts as
 // improving, so that nothing is pruned harder on its account).
 bool ScoreImproves(int static_eval, int earlier_eval);
+// Whether a capture in the current position (its side to move not in
+// check) beats `beta` by the ProbCut margin in the shallow searches that
+// cut a node of `depth`; the score it proved in *score.
+bool ProbCutRefutesHere(int depth, int beta, int* score);
 // The capture search with the window (alpha, beta), as the main search's
 // horizon runs it without its quiet checks.
 int CaptureSearch(int alpha, int beta);

@@ -17,6 +17,7 @@
 #include "board/notation.h"
 #include "board/see.h"
 #include "engine_setup.h"
+#include "eval/eval.h"
 #include "eval/teval.h"
 #include "position_helpers.h"
 #include "search/deeptable.h"
@@ -272,6 +273,40 @@ TEST(TournamentSearch, RootResultsEnterTheTableWithTheirBound) {
     nodes = 0;
     EXPECT_EQ(TournamentRoot(depth, probe_alpha, probe_alpha + 1), score) << c.alpha;
     EXPECT_EQ(nodes, 1) << c.alpha;
+  }
+}
+
+// ProbCut: a capture that wins far more than beta asks in a shallow search
+// (a hanging queen) cuts the node; a quiet position has no such capture, a
+// capture that loses by the exchange is not even tried, and a pawn won is
+// less than the margin, so none of these cuts. Beta is the static score (about level before the capture).
+TEST(TournamentSearch, ProbCutTakesOnlyCapturesThatWinByTheMargin) {
+  struct Case {
+    const char* fen;
+    bool cuts;
+  };
+  const Case cases[] = {
+      {"r3k3/ppp5/8/8/3q4/8/PPPQ4/4K3 w - - 0 1", true},
+      {"rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - 0 1", false},
+      {"4k3/8/2p5/3p4/8/8/8/3QK3 w - - 0 1", false},
+      // a pawn won is less than the margin
+      {"4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", false},
+  };
+  for (const Case& c : cases) {
+    InitEngineForTests();
+    LoadFenText(c.fen);
+    search_mode = SEARCH_TOURNAMENT;
+    ReadyForRootSearch();
+    // One ply below the root, as the search runs it.
+    MakeNullMove();
+    MakeNullMove();
+    int score = 0;
+    const int beta = Evaluate();
+    EXPECT_EQ(ProbCutRefutesHere(8, beta, &score), c.cuts) << c.fen;
+    if (c.cuts) EXPECT_GE(score, beta + 100) << c.fen;  // the margin
+    TakeBackNullMove();
+    TakeBackNullMove();
+    search_mode = SEARCH_CLASSIC;
   }
 }
 
