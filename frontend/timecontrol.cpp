@@ -201,13 +201,19 @@ int ClockBudget(int remaining_ms, int increment_ms, int moves_to_go) {
   return static_cast<int>(budget);
 }
 
+int uci_move_overhead_ms = MOVE_OVERHEAD_MS;
+
 void SetClockLimits(int remaining_ms, int increment_ms, int moves_to_go) {
   max_depth = ClockDepth();
   if (search_mode == SEARCH_TOURNAMENT) {
-    MoveTime plan = PlanMoveTime(remaining_ms, increment_ms, moves_to_go > 0 ? moves_to_go : 0);
+    MoveTime plan = PlanMoveTime(remaining_ms, increment_ms, moves_to_go > 0 ? moves_to_go : 0, uci_move_overhead_ms);
     time_limit_ms = plan.hard_ms;
     time_target_ms = plan.target_ms;
     return;
   }
+  // The classical budget keeps its own reserve; a larger overhead keeps
+  // more.
   time_limit_ms = ClockBudget(remaining_ms, increment_ms, moves_to_go);
+  long long above_overhead = static_cast<long long>(remaining_ms) - uci_move_overhead_ms;
+  if (time_limit_ms > above_overhead) time_limit_ms = above_overhead > 0 ? static_cast<int>(above_overhead) : 0;
 }

@@ -11,6 +11,7 @@
 
 #include "book/book.h"
 #include "frontend/config.h"
+#include "frontend/timecontrol.h"
 #include "platform/datapath.h"
 #include "platform/text.h"
 #include "search/driver.h"
@@ -28,12 +29,13 @@ enum UciOption {
   OPTION_MULTIPV,
   OPTION_LIMIT_STRENGTH,
   OPTION_ELO,
+  OPTION_MOVE_OVERHEAD,
   OPTION_COUNT
 };
 
 static const char* const OPTION_NAMES[OPTION_COUNT] = {
     "Hash",   "OwnBook", "BookFile",          "Clear Hash", "SearchMode", "TournamentEval",
-    "Ponder", "MultiPV", "UCI_LimitStrength", "UCI_Elo"};
+    "Ponder", "MultiPV", "UCI_LimitStrength", "UCI_Elo", "Move Overhead"};
 // The SearchMode values, in the order of SEARCH_CLASSIC and SEARCH_TOURNAMENT.
 static const char* const SEARCH_MODE_NAMES[] = {"classic", "tournament"};
 // The TournamentEval values, in the order of EVAL_CLASSIC and EVAL_TAPERED.
@@ -91,6 +93,9 @@ void PrintUciOptions() {
         break;
       case OPTION_ELO:
         std::printf("spin default %d min %d max %d\n", strength_elo, STRENGTH_MIN_ELO, STRENGTH_MAX_ELO);
+        break;
+      case OPTION_MOVE_OVERHEAD:
+        std::printf("spin default %d min 0 max %d\n", uci_move_overhead_ms, MOVE_OVERHEAD_MAX_MS);
         break;
     }
   }
@@ -238,6 +243,11 @@ static void SetLimitStrength(const char* value) {
   if (strength_limited) search_mode = SEARCH_TOURNAMENT;
 }
 
+static void SetMoveOverhead(const char* value) {
+  ReadSpin(value, 0, MOVE_OVERHEAD_MAX_MS, "info string Move Overhead needs a number of milliseconds\n",
+           &uci_move_overhead_ms);
+}
+
 static void SetElo(const char* value) {
   ReadSpin(value, STRENGTH_MIN_ELO, STRENGTH_MAX_ELO, "info string UCI_Elo needs a number\n", &strength_elo);
 }
@@ -276,6 +286,9 @@ void SetUciOption(const char* text) {
       break;
     case OPTION_ELO:
       SetElo(value);
+      break;
+    case OPTION_MOVE_OVERHEAD:
+      SetMoveOverhead(value);
       break;
     default:
       std::printf("info string no option %s\n", name);

@@ -14,15 +14,16 @@ static constexpr int MIN_THINK_MS = 5;
 // clock of a tenth of a second still lasts a long game.
 static constexpr int LOW_CLOCK_SHARE = 40;
 
-MoveTime PlanMoveTime(int remaining_ms, int increment_ms, int moves_to_go) {
+MoveTime PlanMoveTime(int remaining_ms, int increment_ms, int moves_to_go, int overhead_ms) {
+  const long long overhead = std::max(overhead_ms, 0);
   long long remaining = std::max(remaining_ms, 0);
   long long increment = std::max(increment_ms, 0);
   long long reserve = std::min<long long>(CLOCK_RESERVE_MS, remaining / RESERVE_SHARE);
-  long long usable = std::max<long long>(remaining - reserve - MOVE_OVERHEAD_MS, 0);
+  long long usable = std::max<long long>(remaining - reserve - overhead, 0);
   long long moves = moves_to_go > 0 ? std::min(moves_to_go, MOVES_TO_GO_CAP) : SUDDEN_DEATH_MOVES;
   // Most of what the increment gives beyond the move's overhead is spent at
   // once; the rest builds the clock up again once it has run low.
-  long long refill = std::max<long long>(increment - MOVE_OVERHEAD_MS, 0) * 3 / 4;
+  long long refill = std::max<long long>(increment - overhead, 0) * 3 / 4;
   long long target = usable / (moves + 1) + refill;
   // No move takes more than a quarter of what is left, not even the last
   // before a control: the clock then outlasts a few long searches in a row.

@@ -9,11 +9,13 @@ struct MoveTime {
 };
 
 // Time kept back on the clock, and the time a move costs outside the
-// search (reading, writing, the interface's own handling).
+// search (reading, writing, the interface's own handling): the default of
+// UCI's Move Overhead and xboard's own.
 constexpr int CLOCK_RESERVE_MS = 300;
 constexpr int MOVE_OVERHEAD_MS = 30;
 
 // moves_to_go 0 means the rest of the game is played on this clock. The
 // plan leaves at least the reserve on the clock (or half of a smaller
-// clock) before the increment is added.
-MoveTime PlanMoveTime(int remaining_ms, int increment_ms, int moves_to_go);
+// clock) before the increment is added, and takes `overhead_ms` off every
+// move for the way to the interface and back.
+MoveTime PlanMoveTime(int remaining_ms, int increment_ms, int moves_to_go, int overhead_ms = MOVE_OVERHEAD_MS);

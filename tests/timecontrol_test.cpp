@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "board/makemove.h"
 #include "engine_setup.h"
 #include "frontend/timecontrol.h"
+#include "frontend/ucioptions.h"
 #include "search/driver.h"
 #include "search/search.h"
 #include "search/timeplan.h"
@@ -344,4 +346,56 @@ TEST(SearchTimeOut, SearchStopsSoonAfterItsBudget) {
   EXPECT_EQ(search_aborted, 1);
   EXPECT_LT(elapsed, BUDGET_MS + SLACK_MS);
   EXPECT_NE(pv[0][0].id, 0u);
+}
+
+// UCI's Move Overhead keeps its milliseconds on the clock on every move, in
+// both searches, on top of what each search keeps anyway; the default is
+// xboard's own overhead, so that a GUI that never sets it sees the same
+// limits. Out-of-range values are held to 0..MOVE_OVERHEAD_MAX_MS, and text
+// that is no number changes nothing.
+TEST(MoveOverhead, KeepsItsTimeOnTheClockInBothSearches) {
+  const int saved_mode = search_mode;
+  const int default_overhead = uci_move_overhead_ms;
+  EXPECT_EQ(default_overhead, MOVE_OVERHEAD_MS);
+  struct Case {
+    int remaining_ms;
+    int increment_ms;
+  };
+  const Case clocks[] = {{1000, 0}, {3000, 100}, {10000, 100}, {60000, 0}, {300000, 2000}};
+  for (int mode : {SEARCH_CLASSIC, SEARCH_TOURNAMENT}) {
+    search_mode = mode;
+    for (const Case& c : clocks) {
+      int previous = INT_MAX;
+      for (int overhead : {0, 30, 200, 900, 2500}) {
+        uci_move_overhead_ms = overhead;
+        SetClockLimits(c.remaining_ms, c.increment_ms, 0);
+        if (c.remaining_ms > overhead + 100) {
+          EXPECT_LE(time_limit_ms, c.remaining_ms - overhead) << c.remaining_ms << " overhead " << overhead;
+        }
+        EXPECT_LE(time_limit_ms, previous) << "more overhead gave more time";
+        EXPECT_GE(time_limit_ms, 0);
+        previous = time_limit_ms;
+      }
+    }
+    // A clock the overhead takes most of leaves the search much less.
+    uci_move_overhead_ms = 0;
+    SetClockLimits(3000, 0, 0);
+    const int without = time_limit_ms;
+    uci_move_overhead_ms = 2950;
+    SetClockLimits(3000, 0, 0);
+    EXPECT_LT(time_limit_ms * 2, without) << "search mode " << mode;
+  }
+  uci_move_overhead_ms = default_overhead;
+  SetUciOption("name Move Overhead value 250");
+  EXPECT_EQ(uci_move_overhead_ms, 250);
+  SetUciOption("name Move Overhead value -5");
+  EXPECT_EQ(uci_move_overhead_ms, 0);
+  SetUciOption("name Move Overhead value 999999");
+  EXPECT_EQ(uci_move_overhead_ms, MOVE_OVERHEAD_MAX_MS);
+  testing::internal::CaptureStdout();
+  SetUciOption("name Move Overhead value soon");
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("Move Overhead needs a number"), std::string::npos);
+  EXPECT_EQ(uci_move_overhead_ms, MOVE_OVERHEAD_MAX_MS);
+  uci_move_overhead_ms = default_overhead;
+  search_mode = saved_mode;
 }
