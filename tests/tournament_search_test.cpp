@@ -279,7 +279,8 @@ TEST(TournamentSearch, RootResultsEnterTheTableWithTheirBound) {
 // ProbCut: a capture that wins far more than beta asks in a shallow search
 // (a hanging queen) cuts the node; a quiet position has no such capture, a
 // capture that loses by the exchange is not even tried, and a pawn won is
-// less than the margin, so none of these cuts. Beta is the static score (about level before the capture).
+// less than the margin, so none of these cuts. Beta is the static score
+// (about level before the capture).
 TEST(TournamentSearch, ProbCutTakesOnlyCapturesThatWinByTheMargin) {
   struct Case {
     const char* fen;
