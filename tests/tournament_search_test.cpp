@@ -304,7 +304,9 @@ TEST(TournamentSearch, ProbCutTakesOnlyCapturesThatWinByTheMargin) {
     int score = 0;
     const int beta = Evaluate();
     EXPECT_EQ(ProbCutRefutesHere(8, beta, &score), c.cuts) << c.fen;
-    if (c.cuts) EXPECT_GE(score, beta + 100) << c.fen;  // the margin
+    if (c.cuts) {
+      EXPECT_GE(score, beta + 100) << c.fen;  // the margin
+    }
     TakeBackNullMove();
     TakeBackNullMove();
     search_mode = SEARCH_CLASSIC;
