@@ -31,15 +31,15 @@ int MovesMadeInGame();
 int SessionMovesToGo(int session_moves, int moves_made);
 // The budget in milliseconds for one move with the clock at remaining_cs.
 int XboardTimeBudget(int remaining_cs, int increment_ms);
+// UCI's Move Overhead: what every move keeps back on the clock for the
+// interface and the network, in milliseconds (0 to MOVE_OVERHEAD_MAX_MS).
+constexpr int MOVE_OVERHEAD_MAX_MS = 5000;
+extern int uci_move_overhead_ms;
 // A clock as UCI gives it (remaining and increment in milliseconds, the
 // moves to the next control or 0) made into the search limits: depth 32 and
 // a slice of the clock that never leaves the side below a small reserve
 // (the tournament search: its own plan of an aim and a limit).
 // Every protocol that hands over a clock in this form goes through here.
-// UCI's Move Overhead: what every move keeps back on the clock for the
-// interface and the network, in milliseconds (0 to MOVE_OVERHEAD_MAX_MS).
-constexpr int MOVE_OVERHEAD_MAX_MS = 5000;
-extern int uci_move_overhead_ms;
 void SetClockLimits(int remaining_ms, int increment_ms, int moves_to_go);
 // The budget in milliseconds that SetClockLimits gives.
 int ClockBudget(int remaining_ms, int increment_ms, int moves_to_go);

@@ -419,7 +419,7 @@ static bool ProbCutRefutes(int depth, int beta, int static_eval, const TableHint
     if (s >= cut_beta) s = -Search(depth - 1 - PROBCUT_REDUCTION, -cut_beta, -cut_beta + 1, true);
     TakeBack();
     if (s >= cut_beta) {
-      StoreDeep(board_key, depth - PROBCUT_REDUCTION, BOUND_LOWER, ScoreToTable(s), move, NO_TABLE_EVAL);
+      StoreDeep(board_key, depth - PROBCUT_REDUCTION, BOUND_LOWER, ScoreToTable(s), move, static_eval);
       *score = s;
       return true;
     }
