@@ -85,6 +85,10 @@ static void BuildReductions() {
   reduction_ready = true;
 }
 
+int LateMovePruningCount(int depth, bool improving) {
+  return depth >= 1 && depth <= LATE_MOVE_DEPTH ? LATE_MOVE_COUNT[improving][depth] : NO_LATE_MOVE_LIMIT;
+}
+
 int LateMoveReduction(int depth, int move_number, bool pv_node) {
   if (depth < REDUCTION_MIN_DEPTH || move_number < REDUCTION_FIRST_MOVE) return 0;
   if (!reduction_ready) BuildReductions();
@@ -496,7 +500,7 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
       TakeBack();
       continue;
     }
-    if (prunable && !gives_check && depth <= LATE_MOVE_DEPTH && quiet_count >= LATE_MOVE_COUNT[improving][depth]) {
+    if (prunable && !gives_check && quiet_count >= LateMovePruningCount(depth, improving)) {
       TakeBack();
       continue;
     }

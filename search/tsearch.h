@@ -33,6 +33,11 @@ Move TournamentTableMove();
 // up: the move_number-th legal move (counted from 1) of a node `depth`
 // plies from the horizon. The first moves are never reduced.
 int LateMoveReduction(int depth, int move_number, bool pv_node);
+// How many quiet moves a node `depth` plies from the horizon tries before
+// it prunes the rest (NO_LATE_MOVE_LIMIT: it prunes none), where its static
+// score improves on its side's previous one and where it does not.
+constexpr int NO_LATE_MOVE_LIMIT = 1 << 20;
+int LateMovePruningCount(int depth, bool improving);
 // Whether a capture loses more by the exchange count than its depth allows
 // near the leaves (quiet moves and promotions never do).
 bool CaptureLosesTooMuch(Move move, int depth);

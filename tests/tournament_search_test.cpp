@@ -336,6 +336,23 @@ TEST(TournamentSearch, AspirationEndsWithTheFullWindowScore) {
   }
 }
 
+// Late-move pruning tries more quiet moves the further a node is from the
+// horizon and more where its score improves, and prunes none past six
+// plies from it.
+TEST(TournamentSearch, LateMovePruningGrowsWithDepthAndImprovement) {
+  for (int depth = 1; depth <= 6; ++depth) {
+    EXPECT_GT(LateMovePruningCount(depth, true), LateMovePruningCount(depth, false)) << depth;
+    EXPECT_GT(LateMovePruningCount(depth + 1, false), LateMovePruningCount(depth, false)) << depth;
+    EXPECT_GT(LateMovePruningCount(depth + 1, true), LateMovePruningCount(depth, true)) << depth;
+    EXPECT_LT(LateMovePruningCount(depth, true), NO_LATE_MOVE_LIMIT) << depth;
+  }
+  EXPECT_GE(LateMovePruningCount(1, false), 2) << "the first quiet moves are always tried";
+  for (bool improving : {false, true}) {
+    EXPECT_EQ(LateMovePruningCount(7, improving), NO_LATE_MOVE_LIMIT);
+    EXPECT_EQ(LateMovePruningCount(40, improving), NO_LATE_MOVE_LIMIT);
+  }
+}
+
 // The first two legal moves of a node are searched to the full depth,
 // whatever the depth; later quiet moves are reduced at depth 3 and more,
 // less in the principal variation, and never into the capture search.
