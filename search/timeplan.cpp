@@ -19,8 +19,12 @@ MoveTime PlanMoveTime(int remaining_ms, int increment_ms, int moves_to_go, int o
   long long remaining = std::max(remaining_ms, 0);
   long long increment = std::max(increment_ms, 0);
   long long reserve = std::min<long long>(CLOCK_RESERVE_MS, remaining / RESERVE_SHARE);
-  long long usable = std::max<long long>(remaining - reserve - overhead, 0);
   long long moves = moves_to_go > 0 ? std::min(moves_to_go, MOVES_TO_GO_CAP) : SUDDEN_DEATH_MOVES;
+  // Where the overhead outruns the increment, every move ahead costs the
+  // clock the difference whatever it thinks: the clock has to pay for all
+  // of them, not just for this one, or a long game loses on time.
+  long long deficit = std::max<long long>(overhead - increment, 0) * moves;
+  long long usable = std::max<long long>(remaining - reserve - overhead - deficit, 0);
   // Most of what the increment gives beyond the move's overhead is spent at
   // once; the rest builds the clock up again once it has run low.
   long long refill = std::max<long long>(increment - overhead, 0) * 3 / 4;

@@ -17,5 +17,6 @@ constexpr int MOVE_OVERHEAD_MS = 30;
 // moves_to_go 0 means the rest of the game is played on this clock. The
 // plan leaves at least the reserve on the clock (or half of a smaller
 // clock) before the increment is added, and takes `overhead_ms` off every
-// move for the way to the interface and back.
+// move for the way to the interface and back: off this move's time, and,
+// where the increment does not cover it, off the clock of each move ahead.
 MoveTime PlanMoveTime(int remaining_ms, int increment_ms, int moves_to_go, int overhead_ms = MOVE_OVERHEAD_MS);

@@ -102,6 +102,31 @@ TEST(ClockPlan, ATinyClockSpendsAFractionOfItself) {
   }
 }
 
+// A link slower than the increment costs every move the difference, however
+// fast the search: the plan has to keep that back for the moves ahead. Each
+// move here uses its whole limit, then waits out a lag that Move Overhead
+// states truly. Where the increment pays the lag the clock lasts for ever;
+// where it does not, the clock still lasts a long game of 50 moves (a plan
+// that charged the overhead to this move only ran out after 32 to 41).
+TEST(ClockPlan, AnOverheadAboveTheIncrementIsKeptForEveryMoveAhead) {
+  struct Case {
+    int base_ms, increment_ms, lag_ms;
+  } cases[] = {{1000, 10, 20}, {2000, 0, 20}, {5000, 20, 40}, {1000, 0, 10}, {1000, 30, 20}, {10000, 100, 50}};
+  for (const Case& c : cases) {
+    constexpr int LONG_GAME_MOVES = 50;
+    constexpr int ENDLESS_MOVES = 300;
+    const bool paid = c.increment_ms >= c.lag_ms;
+    int clock = c.base_ms;
+    int moves = 0;
+    for (; moves < ENDLESS_MOVES; ++moves) {
+      clock -= PlanMoveTime(clock, c.increment_ms, 0, c.lag_ms).hard_ms + c.lag_ms;
+      if (clock <= 0) break;
+      clock += c.increment_ms;
+    }
+    EXPECT_GE(moves, paid ? ENDLESS_MOVES : LONG_GAME_MOVES) << c.base_ms << " + " << c.increment_ms << ", lag " << c.lag_ms;
+  }
+}
+
 // The search's clock keeps time even when someone sets the system's time:
 // it follows the monotonic clock, not the time of day.
 TEST(ClockPlan, TheSearchClockIsMonotonic) {

@@ -700,10 +700,10 @@ TEST(TimePlan, PerMoveTargets) {
   const Case cases[] = {
       // 10 s + 0.1 s at the start: a 28th of what is usable, most of the increment
       {10000, 100, 0, 385, 1155},
-      // 40 moves in a minute, at the start
-      {60000, 0, 40, 1455, 4365},
+      // 40 moves in a minute, at the start (the overhead of each move to go kept back)
+      {60000, 0, 40, 1426, 4278},
       // the last move before the control: at most a quarter of what is left
-      {5000, 0, 1, 1167, 1167},
+      {5000, 0, 1, 1160, 1160},
       // the last second of a 10 s + 0.1 s game: little more than the increment
       {1000, 100, 0, 75, 219},
       // below the reserve: less than the increment, so the clock grows again
