@@ -10,6 +10,7 @@ static constexpr int RESERVE_SHARE = 2;        // at most half of a small clock
 static constexpr int HARD_FACTOR = 3;          // the limit's multiple of the aim
 static constexpr int MAX_SHARE = 4;            // at most a quarter of the usable clock
 static constexpr int MIN_THINK_MS = 5;
+static constexpr int LAGGING_THINK_MS = 1;
 // Below the reserve a move spends this fraction of what is left, so that a
 // clock of a tenth of a second still lasts a long game.
 static constexpr int LOW_CLOCK_SHARE = 40;
@@ -38,7 +39,9 @@ MoveTime PlanMoveTime(int remaining_ms, int increment_ms, int moves_to_go, int o
   hard = std::min(hard, usable);
   // A clock that cannot pay the overhead still has to answer, with a small
   // part of what it has.
-  long long floor = std::min<long long>(MIN_THINK_MS, remaining / LOW_CLOCK_SHARE);
+  // Where the link eats more than the increment gives back, every
+  // millisecond of thought is one the clock never sees again.
+  long long floor = std::min<long long>(deficit > 0 ? LAGGING_THINK_MS : MIN_THINK_MS, remaining / LOW_CLOCK_SHARE);
   hard = std::max(hard, floor);
   target = std::min(std::max(target, floor), hard);
   return MoveTime{static_cast<int>(target), static_cast<int>(hard)};
