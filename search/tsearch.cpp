@@ -490,6 +490,15 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
     const bool loses_exchange = pruning && !pv_node && !in_check && legal > 0 && best_score > -MATE_BOUND &&
                                 depth <= SEE_PRUNE_DEPTH && move_list[i].score < ORDER_KILLER_SECOND &&
                                 CaptureLosesTooMuch(move, depth);
+    // A quiet move that cannot give check is pruned before it is made:
+    // making it only to take it back costs more than the rest of the test.
+    if (prunable && !(move.bits & MOVE_CASTLE) && !MightGiveCheck(move)) {
+      if (quiet_count >= LateMovePruningCount(depth, improving)) continue;
+      if (depth <= FUTILITY_DEPTH && static_eval + FUTILITY_MARGIN[depth] <= alpha) {
+        if (quiet_count < QUIETS_KEPT) quiets[quiet_count++] = move;
+        continue;
+      }
+    }
     piece_to_at[ply] = PieceTo(side, piece, move.to);
     if (!MakeSearchMove(move)) continue;
     ++legal;
