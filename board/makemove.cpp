@@ -2,6 +2,7 @@
 
 #include "board/attack.h"
 #include "board/board.h"
+#include "board/chess960.h"
 #include "board/keys.h"
 #include "board/pieceset.h"
 #include "platform/check.h"
@@ -16,17 +17,6 @@ void PositionSetUp() {
   game_start_hply = hply;
   CHECK_INVARIANT(PositionIsConsistent(), "board");
 }
-
-static const int castle_mask[SQUARE_COUNT] = {
-    13, 15, 15, 15, 12, 15, 15, 14,  //
-    15, 15, 15, 15, 15, 15, 15, 15,  //
-    15, 15, 15, 15, 15, 15, 15, 15,  //
-    15, 15, 15, 15, 15, 15, 15, 15,  //
-    15, 15, 15, 15, 15, 15, 15, 15,  //
-    15, 15, 15, 15, 15, 15, 15, 15,  //
-    15, 15, 15, 15, 15, 15, 15, 15,  //
-    7,  15, 15, 15, 3,  15, 15, 11,
-};
 
 struct CastleSquares {
   int king_from;
@@ -91,12 +81,59 @@ static int MakeCastleRookMove(const CastleSquares* c) {
   return 1;
 }
 
+// A 960 castle: the king and the rook each have a path (their start and
+// end squares and every square between) that must hold nothing but the two
+// of them, and no square the king stands on or crosses may be attacked. The
+// king's end square is tested again once both stand where they go: a rook
+// that shielded the king's rank leaves it open.
+static bool Castle960Allowed(const Castle960& c) {
+  if (!(castle & CastleRightBit(c.right))) return false;
+  if (board[c.king_from].piece != KING || board[c.king_from].color != side) return false;
+  if (board[c.rook_from].piece != ROOK || board[c.rook_from].color != side) return false;
+  const int paths[2][2] = {{c.king_from, c.king_to}, {c.rook_from, c.rook_to}};
+  for (const auto& path : paths) {
+    int low = path[0] < path[1] ? path[0] : path[1];
+    int high = path[0] < path[1] ? path[1] : path[0];
+    for (int s = low; s <= high; ++s)
+      if (s != c.king_from && s != c.rook_from && board[s].color != NO_COLOR) return false;
+  }
+  int step = c.king_to > c.king_from ? 1 : -1;
+  for (int s = c.king_from;; s += step) {
+    if (SquareAttacked(s, xside)) return false;
+    if (s == c.king_to) break;
+  }
+  return true;
+}
+
+static void PlaceCastle960(int king_from, int rook_from, int king_to, int rook_to, int color) {
+  EmptySquare(king_from);
+  EmptySquare(rook_from);
+  FillSquare(king_to, KING, color);
+  FillSquare(rook_to, ROOK, color);
+}
+
+static uint64_t Castle960KeyChange(Move move) {
+  uint64_t change = zobrist.side ^ zobrist.ep[ep] ^ zobrist.ep[NO_EP];
+  Castle960 c;
+  if (!Castle960Of(move, &c)) return change;
+  int new_castle = castle & castle_mask[c.king_from] & castle_mask[c.rook_from];
+  change ^= zobrist.castle[castle] ^ zobrist.castle[new_castle];
+  const uint64_t* king = zobrist.piece[KING][side];
+  const uint64_t* rook = zobrist.piece[ROOK][side];
+  return change ^ king[c.king_from] ^ king[c.king_to] ^ rook[c.rook_from] ^ rook[c.rook_to];
+}
+
 // Puts the board back as it was before `move`, whose undo record holds
 // `captured`; `mover` is the colour that made the move.
 static void RestoreBoard(Move move, int captured, int mover) {
   int from = move.from;
   int to = move.to;
   int bits = move.bits;
+  Castle960 c;
+  if ((bits & MOVE_CASTLE) && chess960 && Castle960Of(move, &c)) {
+    PlaceCastle960(c.king_to, c.rook_to, c.king_from, c.rook_from, mover);
+    return;
+  }
   ShiftPiece(to, from, (bits & MOVE_PROMOTION) ? static_cast<int>(PAWN) : board[to].piece);
   if (bits & MOVE_EN_PASSANT) {
     // `to`, the en-passant square, was empty before and is empty again.
@@ -116,6 +153,7 @@ uint64_t MoveKeyChange(Move move) {
   int bits = move.bits;
   uint64_t change = zobrist.side;
   if (bits & MOVE_CASTLE) {
+    if (chess960) return Castle960KeyChange(move);
     const CastleSquares* c = CastleFor(to);
     if (c != nullptr)
       change ^= zobrist.piece[ROOK][side][c->rook_from] ^ zobrist.piece[ROOK][side][c->rook_to];
@@ -137,6 +175,49 @@ uint64_t MoveKeyChange(Move move) {
   return change;
 }
 
+// Ends a make that was not refused: the turn, the counters and the key.
+template <bool verify_key>
+static inline void FinishMake(int new_fifty, int new_castle, int new_ep, uint64_t key) {
+  side ^= 1;
+  xside ^= 1;
+  fifty = new_fifty;
+  castle = new_castle;
+  ep = new_ep;
+  ++hply;
+  ++ply;
+
+  if (verify_key) {
+    board_key = ComputeKey();
+    if (board_key != key) CheckFailed("board_key == new_key", "board");
+  } else {
+    board_key = key;
+    CHECK_INVARIANT(board_key == ComputeKey(), "board");
+  }
+  CHECK_INVARIANT(PieceSetsMatchBoard(), "board");
+}
+
+template <bool verify_key>
+static int MakeCastle960(Move move) {
+  Castle960 c;
+  if (!Castle960Of(move, &c) || !Castle960Allowed(c)) return 0;
+  uint64_t key = board_key ^ Castle960KeyChange(move);
+  UndoEntry& undo = undo_stack[hply];
+  undo.move = move;
+  undo.captured = EMPTY;
+  undo.castle = castle;
+  undo.ep = ep;
+  undo.fifty = fifty;
+  undo.key = board_key;
+  PlaceCastle960(c.king_from, c.rook_from, c.king_to, c.rook_to, side);
+  if (SquareAttacked(c.king_to, xside)) {
+    PlaceCastle960(c.king_to, c.rook_to, c.king_from, c.rook_from, side);
+    CHECK_INVARIANT(PositionIsConsistent(), "board");
+    return 0;
+  }
+  FinishMake<verify_key>(fifty + 1, castle & castle_mask[c.king_from] & castle_mask[c.rook_from], NO_EP, key);
+  return 1;
+}
+
 // Both makes share this body; `verify_key` chooses whether the running key
 // is held to a fresh computation in every build or only in the checked ones.
 template <bool verify_key>
@@ -147,6 +228,7 @@ static inline int MakeMoveWith(Move move) {
   int from = move.from;
   int to = move.to;
   int bits = move.bits;
+  if ((bits & MOVE_CASTLE) && chess960) return MakeCastle960<verify_key>(move);
   // The key the move leads to, kept apart from the board: it is checked
   // against a fresh computation once the move is made.
   uint64_t key = board_key ^ MoveKeyChange(move);
@@ -189,22 +271,7 @@ static inline int MakeMoveWith(Move move) {
     return 0;
   }
 
-  side ^= 1;
-  xside ^= 1;
-  fifty = new_fifty;
-  castle = new_castle;
-  ep = new_ep;
-  ++hply;
-  ++ply;
-
-  if (verify_key) {
-    board_key = ComputeKey();
-    if (board_key != key) CheckFailed("board_key == new_key", "board");
-  } else {
-    board_key = key;
-    CHECK_INVARIANT(board_key == ComputeKey(), "board");
-  }
-  CHECK_INVARIANT(PieceSetsMatchBoard(), "board");
+  FinishMake<verify_key>(new_fifty, new_castle, new_ep, key);
   return 1;
 }
 
@@ -219,6 +286,13 @@ int IsLegalWithoutMaking(Move move) {
   int bits = move.bits;
   uint64_t moved = SquareBit(from) | SquareBit(to);
   if (bits & MOVE_CASTLE) {
+    // Two pieces move and either may have stood on the other's path: the
+    // castle is made and taken back.
+    if (chess960) {
+      if (!MakeSearchMove(move)) return 0;
+      TakeBack();
+      return 1;
+    }
     const CastleSquares* c = CastleFor(to);
     if (!CastleAllowed(c)) return 0;
     moved |= SquareBit(c->rook_from) | SquareBit(c->rook_to);
