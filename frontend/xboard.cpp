@@ -284,8 +284,15 @@ static int EditSquare(const char* text) {
 }
 
 // The castling rights that a king and rook on their start squares allow.
+// In fischerandom every king and rook on their first rank have them: the
+// outermost rook on each side of the king, which X-FEN's KQkq name (the
+// set-up drops those with no rook).
 static void AppendCastling(char* fen) {
   size_t start = std::strlen(fen);
+  if (chess960) {
+    std::strcpy(fen + start, "KQkq");
+    return;
+  }
   size_t at = start;
   constexpr int A1 = 0, E1 = 4, H1 = 7, A8 = 56, E8 = 60, H8 = 63;
   const struct {

@@ -345,13 +345,17 @@ TEST(Chess960, XboardFischerandomEndToEnd) {
                              // The interface's castles: O-O-O, then (its right gone) refused.
                              "new\nvariant fischerandom\nsetboard 1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w GBgb - 0 1\n"
                              "force\nO-O-O\nO-O-O\nO-O-O\n"
+                             // Set up by edit, as xboard does without setboard: every king and
+                             // rook on their first rank have rights.
+                             "new\nvariant fischerandom\nedit\n#\nKe1\nRc1\nRf1\nc\nKe8\nRh8\n.\nforce\nO-O-O\nO-O\n"
                              // "new" is standard chess again: rook files are refused.
                              "new\nsetboard 1r2k1r1/pppppppp/8/8/8/8/PPPPPPPP/1R2K1R1 w GBgb - 0 1\nquit\n");
   ASSERT_EQ(run.exit_code, 0) << run.output;
   EXPECT_NE(run.output.find("feature variants=\"normal,fischerandom\"\n"), std::string::npos);
   EXPECT_NE(run.output.find("\nmove O-O\n1-0 {-White mates-}"), std::string::npos) << run.output;
   std::string after = run.output.substr(run.output.find("move O-O\n"));
-  // White's O-O-O, black's O-O-O, white's second one refused.
+  // White's O-O-O, black's O-O-O, white's second one refused; both castles
+  // of the edited board taken.
   EXPECT_EQ(CountOf(after, "Error (unknown command): O-O-O\n"), 1) << after;
   EXPECT_NE(after.find("tellusererror Illegal position\n"), std::string::npos) << after;
 }
