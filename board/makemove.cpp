@@ -112,7 +112,11 @@ static void PlaceCastle960(int king_from, int rook_from, int king_to, int rook_t
   FillSquare(rook_to, ROOK, color);
 }
 
-static uint64_t Castle960KeyChange(Move move) {
+// The 960 castle's paths stay out of line (gnu::noinline, gnu::cold), and
+// take-back tests for them before RestoreBoard: so the standard make and
+// take back stay as small as they were and are still inlined into the
+// searches (with them inline, standard chess paid in every node).
+[[gnu::noinline, gnu::cold]] static uint64_t Castle960KeyChange(Move move) {
   uint64_t change = zobrist.side ^ zobrist.ep[ep] ^ zobrist.ep[NO_EP];
   Castle960 c;
   if (!Castle960Of(move, &c)) return change;
@@ -123,17 +127,17 @@ static uint64_t Castle960KeyChange(Move move) {
   return change ^ king[c.king_from] ^ king[c.king_to] ^ rook[c.rook_from] ^ rook[c.rook_to];
 }
 
+[[gnu::noinline, gnu::cold]] static void RestoreCastle960(Move move, int mover) {
+  Castle960 c;
+  if (Castle960Of(move, &c)) PlaceCastle960(c.king_to, c.rook_to, c.king_from, c.rook_from, mover);
+}
+
 // Puts the board back as it was before `move`, whose undo record holds
 // `captured`; `mover` is the colour that made the move.
 static void RestoreBoard(Move move, int captured, int mover) {
   int from = move.from;
   int to = move.to;
   int bits = move.bits;
-  Castle960 c;
-  if ((bits & MOVE_CASTLE) && chess960 && Castle960Of(move, &c)) {
-    PlaceCastle960(c.king_to, c.rook_to, c.king_from, c.rook_from, mover);
-    return;
-  }
   ShiftPiece(to, from, (bits & MOVE_PROMOTION) ? static_cast<int>(PAWN) : board[to].piece);
   if (bits & MOVE_EN_PASSANT) {
     // `to`, the en-passant square, was empty before and is empty again.
@@ -153,7 +157,7 @@ uint64_t MoveKeyChange(Move move) {
   int bits = move.bits;
   uint64_t change = zobrist.side;
   if (bits & MOVE_CASTLE) {
-    if (chess960) return Castle960KeyChange(move);
+    if (chess960) [[unlikely]] return Castle960KeyChange(move);
     const CastleSquares* c = CastleFor(to);
     if (c != nullptr)
       change ^= zobrist.piece[ROOK][side][c->rook_from] ^ zobrist.piece[ROOK][side][c->rook_to];
@@ -175,9 +179,10 @@ uint64_t MoveKeyChange(Move move) {
   return change;
 }
 
-// Ends a make that was not refused: the turn, the counters and the key.
+// Ends a 960 castle that was not refused: the turn, the counters and the
+// key, as the other moves end.
 template <bool verify_key>
-static inline void FinishMake(int new_fifty, int new_castle, int new_ep, uint64_t key) {
+static void FinishCastle960(int new_fifty, int new_castle, int new_ep, uint64_t key) {
   side ^= 1;
   xside ^= 1;
   fifty = new_fifty;
@@ -197,7 +202,7 @@ static inline void FinishMake(int new_fifty, int new_castle, int new_ep, uint64_
 }
 
 template <bool verify_key>
-static int MakeCastle960(Move move) {
+[[gnu::noinline, gnu::cold]] static int MakeCastle960(Move move) {
   Castle960 c;
   if (!Castle960Of(move, &c) || !Castle960Allowed(c)) return 0;
   uint64_t key = board_key ^ Castle960KeyChange(move);
@@ -214,7 +219,7 @@ static int MakeCastle960(Move move) {
     CHECK_INVARIANT(PositionIsConsistent(), "board");
     return 0;
   }
-  FinishMake<verify_key>(fifty + 1, castle & castle_mask[c.king_from] & castle_mask[c.rook_from], NO_EP, key);
+  FinishCastle960<verify_key>(fifty + 1, castle & castle_mask[c.king_from] & castle_mask[c.rook_from], NO_EP, key);
   return 1;
 }
 
@@ -228,12 +233,14 @@ static inline int MakeMoveWith(Move move) {
   int from = move.from;
   int to = move.to;
   int bits = move.bits;
-  if ((bits & MOVE_CASTLE) && chess960) return MakeCastle960<verify_key>(move);
   // The key the move leads to, kept apart from the board: it is checked
   // against a fresh computation once the move is made.
   uint64_t key = board_key ^ MoveKeyChange(move);
 
-  if ((bits & MOVE_CASTLE) && !MakeCastleRookMove(CastleFor(to))) return 0;
+  if (bits & MOVE_CASTLE) {
+    if (chess960) [[unlikely]] return MakeCastle960<verify_key>(move);
+    if (!MakeCastleRookMove(CastleFor(to))) return 0;
+  }
 
   const BoardSquare moving = board[from];
   const BoardSquare target = board[to];
@@ -271,13 +278,36 @@ static inline int MakeMoveWith(Move move) {
     return 0;
   }
 
-  FinishMake<verify_key>(new_fifty, new_castle, new_ep, key);
+  side ^= 1;
+  xside ^= 1;
+  fifty = new_fifty;
+  castle = new_castle;
+  ep = new_ep;
+  ++hply;
+  ++ply;
+
+  if (verify_key) {
+    board_key = ComputeKey();
+    if (board_key != key) CheckFailed("board_key == new_key", "board");
+  } else {
+    board_key = key;
+    CHECK_INVARIANT(board_key == ComputeKey(), "board");
+  }
+  CHECK_INVARIANT(PieceSetsMatchBoard(), "board");
   return 1;
 }
 
 int MakeMove(Move move) { return MakeMoveWith<true>(move); }
 
 int MakeSearchMove(Move move) { return MakeMoveWith<false>(move); }
+
+// Two pieces move and either may have stood on the other's path: the
+// castle is made and taken back.
+[[gnu::noinline, gnu::cold]] static int IsLegalCastle960(Move move) {
+  if (!MakeCastle960<false>(move)) return 0;
+  TakeBack();
+  return 1;
+}
 
 int IsLegalWithoutMaking(Move move) {
   if (hply < 0 || hply >= UNDO_STACK_SIZE) return 0;
@@ -286,13 +316,7 @@ int IsLegalWithoutMaking(Move move) {
   int bits = move.bits;
   uint64_t moved = SquareBit(from) | SquareBit(to);
   if (bits & MOVE_CASTLE) {
-    // Two pieces move and either may have stood on the other's path: the
-    // castle is made and taken back.
-    if (chess960) {
-      if (!MakeSearchMove(move)) return 0;
-      TakeBack();
-      return 1;
-    }
+    if (chess960) [[unlikely]] return IsLegalCastle960(move);
     const CastleSquares* c = CastleFor(to);
     if (!CastleAllowed(c)) return 0;
     moved |= SquareBit(c->rook_from) | SquareBit(c->rook_to);
@@ -363,6 +387,11 @@ void TakeBackNullMove() {
 void TakeBack() {
   if (hply <= 0 || hply <= game_start_hply) return;
   const UndoEntry& undo = StepBack();
-  RestoreBoard(undo.move, undo.captured, side);
+  // A 960 castle is taken back apart, which leaves RestoreBoard as
+  // standard chess has it.
+  if ((undo.move.bits & MOVE_CASTLE) && chess960) [[unlikely]]
+    RestoreCastle960(undo.move, side);
+  else
+    RestoreBoard(undo.move, undo.captured, side);
   CHECK_INVARIANT(PositionIsConsistent(), "board");
 }
