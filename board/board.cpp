@@ -1,5 +1,6 @@
 #include "board/board.h"
 
+#include "board/chess960.h"
 #include "board/makemove.h"
 #include "board/pieceset.h"
 #include "search/ttable.h"
@@ -44,6 +45,7 @@ void NewGame(int clear_table) {
   hply = 0;
   fifty = 0;
   castle = CASTLE_ALL;
+  SetStandardCastling();
   ep = NO_EP;
   // A new game has every move since its start on the undo stack, whatever
   // position was set up before it.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "board/chess960.h"
 #include "board/defs.h"
 #include "platform/text.h"
 
@@ -104,6 +105,44 @@ static const char* CheckCastling(const char* field) {
   return nullptr;
 }
 
+// The file of the king of the side whose letters are upper case (`white`)
+// on its first rank; -1 when it stands elsewhere.
+static int BackRankKingFile(const Placement& placement, bool white) {
+  int rank = white ? 0 : RANKS - 1;
+  for (int file = 0; file < FILES; ++file)
+    if (placement.square[rank * FILES + file] == (white ? 'K' : 'k')) return file;
+  return -1;
+}
+
+// Chess960 rights: X-FEN's KQkq or Shredder-FEN's rook files (A-H white,
+// a-h black), at most one per side of each king; a file must hold that
+// side's rook on its first rank, with the king there too.
+static const char* CheckCastling960(const char* field, const Placement& placement) {
+  if (std::strcmp(field, "-") == 0) return nullptr;
+  bool taken[2][2] = {{false, false}, {false, false}};
+  for (const char* p = field; *p != 0; ++p) {
+    char c = *p;
+    if (std::strchr("KQkqABCDEFGHabcdefgh", c) == nullptr)
+      return "the castling field is not '-' or letters of KQkq and the rook files";
+    if (std::strchr(p + 1, c) != nullptr) return "the castling field repeats a letter";
+    bool white = c >= 'A' && c <= 'Z';
+    char upper = white ? c : static_cast<char>(c - 'a' + 'A');
+    int king_file = BackRankKingFile(placement, white);
+    bool queen_side = upper == 'Q';
+    if (upper != 'K' && upper != 'Q') {
+      int file = upper - 'A';
+      int rank = white ? 0 : RANKS - 1;
+      if (king_file < 0 || file == king_file || placement.square[rank * FILES + file] != (white ? 'R' : 'r'))
+        return "a castling file names no rook on the first rank beside its king";
+      queen_side = file < king_file;
+    }
+    bool& wing = taken[white ? 0 : 1][queen_side ? 1 : 0];
+    if (wing) return "the castling field gives a side two rights on one side of its king";
+    wing = true;
+  }
+  return nullptr;
+}
+
 // The square passed over by a pawn that has just moved two squares: the
 // pawn in front of it, the square and the pawn's start square behind it
 // empty.
@@ -143,7 +182,9 @@ const char* FenProblem(const char* text) {
   if (count > 1 && std::strcmp(fields[1], "w") != 0 && std::strcmp(fields[1], "b") != 0)
     return "the side to move is not 'w' or 'b'";
   bool white_to_move = count < 2 || fields[1][0] == 'w';
-  if (count > 2 && (problem = CheckCastling(fields[2])) != nullptr) return problem;
+  if (count > 2 &&
+      (problem = chess960 ? CheckCastling960(fields[2], placement) : CheckCastling(fields[2])) != nullptr)
+    return problem;
   if (count > 3 && (problem = CheckEnPassant(fields[3], white_to_move, placement)) != nullptr)
     return problem;
   for (int i = 4; i < count; ++i)

@@ -6,5 +6,6 @@
 // The problem of a FEN text (its fields separated by blanks), in a few
 // words, or nullptr when it is sound. Trailing fields may be missing: they
 // take the loader's defaults. Whether the side not to move is in check
-// needs the position set up, and is left to the caller.
+// needs the position set up, and is left to the caller. In a Chess960 game
+// (board/chess960.h) the castling field may name rook files as well.
 const char* FenProblem(const char* text);

@@ -2,6 +2,7 @@
 
 #include "board/attack.h"
 #include "board/board.h"
+#include "board/chess960.h"
 #include "board/keys.h"
 #include "board/pieceset.h"
 #include "platform/check.h"
@@ -16,17 +17,6 @@ void PositionSetUp() {
   game_start_hply = hply;
   CHECK_INVARIANT(PositionIsConsistent(), "board");
 }
-
-static const int castle_mask[SQUARE_COUNT] = {
-    13, 15, 15, 15, 12, 15, 15, 14,  //
-    15, 15, 15, 15, 15, 15, 15, 15,  //
-    15, 15, 15, 15, 15, 15, 15, 15,  //
-    15, 15, 15, 15, 15, 15, 15, 15,  //
-    15, 15, 15, 15, 15, 15, 15, 15,  //
-    15, 15, 15, 15, 15, 15, 15, 15,  //
-    15, 15, 15, 15, 15, 15, 15, 15,  //
-    7,  15, 15, 15, 3,  15, 15, 11,
-};
 
 struct CastleSquares {
   int king_from;
@@ -91,6 +81,57 @@ static int MakeCastleRookMove(const CastleSquares* c) {
   return 1;
 }
 
+// A 960 castle: the king and the rook each have a path (their start and
+// end squares and every square between) that must hold nothing but the two
+// of them, and no square the king stands on or crosses may be attacked. The
+// king's end square is tested again once both stand where they go: a rook
+// that shielded the king's rank leaves it open.
+static bool Castle960Allowed(const Castle960& c) {
+  if (!(castle & CastleRightBit(c.right))) return false;
+  if (board[c.king_from].piece != KING || board[c.king_from].color != side) return false;
+  if (board[c.rook_from].piece != ROOK || board[c.rook_from].color != side) return false;
+  const int paths[2][2] = {{c.king_from, c.king_to}, {c.rook_from, c.rook_to}};
+  for (const auto& path : paths) {
+    int low = path[0] < path[1] ? path[0] : path[1];
+    int high = path[0] < path[1] ? path[1] : path[0];
+    for (int s = low; s <= high; ++s)
+      if (s != c.king_from && s != c.rook_from && board[s].color != NO_COLOR) return false;
+  }
+  int step = c.king_to > c.king_from ? 1 : -1;
+  for (int s = c.king_from;; s += step) {
+    if (SquareAttacked(s, xside)) return false;
+    if (s == c.king_to) break;
+  }
+  return true;
+}
+
+static void PlaceCastle960(int king_from, int rook_from, int king_to, int rook_to, int color) {
+  EmptySquare(king_from);
+  EmptySquare(rook_from);
+  FillSquare(king_to, KING, color);
+  FillSquare(rook_to, ROOK, color);
+}
+
+// The 960 castle's paths stay out of line (gnu::noinline, gnu::cold), and
+// take-back tests for them before RestoreBoard: so the standard make and
+// take back stay as small as they were and are still inlined into the
+// searches (with them inline, standard chess paid in every node).
+[[gnu::noinline, gnu::cold]] static uint64_t Castle960KeyChange(Move move) {
+  uint64_t change = zobrist.side ^ zobrist.ep[ep] ^ zobrist.ep[NO_EP];
+  Castle960 c;
+  if (!Castle960Of(move, &c)) return change;
+  int new_castle = castle & castle_mask[c.king_from] & castle_mask[c.rook_from];
+  change ^= zobrist.castle[castle] ^ zobrist.castle[new_castle];
+  const uint64_t* king = zobrist.piece[KING][side];
+  const uint64_t* rook = zobrist.piece[ROOK][side];
+  return change ^ king[c.king_from] ^ king[c.king_to] ^ rook[c.rook_from] ^ rook[c.rook_to];
+}
+
+[[gnu::noinline, gnu::cold]] static void RestoreCastle960(Move move, int mover) {
+  Castle960 c;
+  if (Castle960Of(move, &c)) PlaceCastle960(c.king_to, c.rook_to, c.king_from, c.rook_from, mover);
+}
+
 // Puts the board back as it was before `move`, whose undo record holds
 // `captured`; `mover` is the colour that made the move.
 static void RestoreBoard(Move move, int captured, int mover) {
@@ -116,6 +157,7 @@ uint64_t MoveKeyChange(Move move) {
   int bits = move.bits;
   uint64_t change = zobrist.side;
   if (bits & MOVE_CASTLE) {
+    if (chess960) [[unlikely]] return Castle960KeyChange(move);
     const CastleSquares* c = CastleFor(to);
     if (c != nullptr)
       change ^= zobrist.piece[ROOK][side][c->rook_from] ^ zobrist.piece[ROOK][side][c->rook_to];
@@ -137,6 +179,50 @@ uint64_t MoveKeyChange(Move move) {
   return change;
 }
 
+// Ends a 960 castle that was not refused: the turn, the counters and the
+// key, as the other moves end.
+template <bool verify_key>
+static void FinishCastle960(int new_fifty, int new_castle, int new_ep, uint64_t key) {
+  side ^= 1;
+  xside ^= 1;
+  fifty = new_fifty;
+  castle = new_castle;
+  ep = new_ep;
+  ++hply;
+  ++ply;
+
+  if (verify_key) {
+    board_key = ComputeKey();
+    if (board_key != key) CheckFailed("board_key == new_key", "board");
+  } else {
+    board_key = key;
+    CHECK_INVARIANT(board_key == ComputeKey(), "board");
+  }
+  CHECK_INVARIANT(PieceSetsMatchBoard(), "board");
+}
+
+template <bool verify_key>
+[[gnu::noinline, gnu::cold]] static int MakeCastle960(Move move) {
+  Castle960 c;
+  if (!Castle960Of(move, &c) || !Castle960Allowed(c)) return 0;
+  uint64_t key = board_key ^ Castle960KeyChange(move);
+  UndoEntry& undo = undo_stack[hply];
+  undo.move = move;
+  undo.captured = EMPTY;
+  undo.castle = castle;
+  undo.ep = ep;
+  undo.fifty = fifty;
+  undo.key = board_key;
+  PlaceCastle960(c.king_from, c.rook_from, c.king_to, c.rook_to, side);
+  if (SquareAttacked(c.king_to, xside)) {
+    PlaceCastle960(c.king_to, c.rook_to, c.king_from, c.rook_from, side);
+    CHECK_INVARIANT(PositionIsConsistent(), "board");
+    return 0;
+  }
+  FinishCastle960<verify_key>(fifty + 1, castle & castle_mask[c.king_from] & castle_mask[c.rook_from], NO_EP, key);
+  return 1;
+}
+
 // Both makes share this body; `verify_key` chooses whether the running key
 // is held to a fresh computation in every build or only in the checked ones.
 template <bool verify_key>
@@ -151,7 +237,10 @@ static inline int MakeMoveWith(Move move) {
   // against a fresh computation once the move is made.
   uint64_t key = board_key ^ MoveKeyChange(move);
 
-  if ((bits & MOVE_CASTLE) && !MakeCastleRookMove(CastleFor(to))) return 0;
+  if (bits & MOVE_CASTLE) {
+    if (chess960) [[unlikely]] return MakeCastle960<verify_key>(move);
+    if (!MakeCastleRookMove(CastleFor(to))) return 0;
+  }
 
   const BoardSquare moving = board[from];
   const BoardSquare target = board[to];
@@ -212,6 +301,14 @@ int MakeMove(Move move) { return MakeMoveWith<true>(move); }
 
 int MakeSearchMove(Move move) { return MakeMoveWith<false>(move); }
 
+// Two pieces move and either may have stood on the other's path: the
+// castle is made and taken back.
+[[gnu::noinline, gnu::cold]] static int IsLegalCastle960(Move move) {
+  if (!MakeCastle960<false>(move)) return 0;
+  TakeBack();
+  return 1;
+}
+
 int IsLegalWithoutMaking(Move move) {
   if (hply < 0 || hply >= UNDO_STACK_SIZE) return 0;
   int from = move.from;
@@ -219,6 +316,7 @@ int IsLegalWithoutMaking(Move move) {
   int bits = move.bits;
   uint64_t moved = SquareBit(from) | SquareBit(to);
   if (bits & MOVE_CASTLE) {
+    if (chess960) [[unlikely]] return IsLegalCastle960(move);
     const CastleSquares* c = CastleFor(to);
     if (!CastleAllowed(c)) return 0;
     moved |= SquareBit(c->rook_from) | SquareBit(c->rook_to);
@@ -289,6 +387,11 @@ void TakeBackNullMove() {
 void TakeBack() {
   if (hply <= 0 || hply <= game_start_hply) return;
   const UndoEntry& undo = StepBack();
-  RestoreBoard(undo.move, undo.captured, side);
+  // A 960 castle is taken back apart, which leaves RestoreBoard as
+  // standard chess has it.
+  if ((undo.move.bits & MOVE_CASTLE) && chess960) [[unlikely]]
+    RestoreCastle960(undo.move, side);
+  else
+    RestoreBoard(undo.move, undo.captured, side);
   CHECK_INVARIANT(PositionIsConsistent(), "board");
 }

@@ -1,6 +1,9 @@
 #include "board/movegen.h"
 
+#include <initializer_list>
+
 #include "board/board.h"
+#include "board/chess960.h"
 #include "board/keys.h"
 #include "board/pieceset.h"
 #include "board/raysets.h"
@@ -169,10 +172,23 @@ static inline void AddPieceCapturesFrom(int s, uint64_t occupied, uint64_t enemy
   }
 }
 
+// Listed from the rights alone, as the standard castles are: make tests the
+// squares. Out of line, like make's 960 castle, to leave standard chess's
+// generation as it was.
+[[gnu::noinline, gnu::cold]] static void AddCastles960() {
+  for (bool queen_side : {false, true}) {
+    Move m = Castle960Move(queen_side);
+    if (m.id != 0) AddMove(m.from, m.to, 0, MOVE_CASTLE, history_table[m.from * 64 + m.to]);
+  }
+}
+
 void GeneratePieceMoves() {
   for (uint64_t set = OfficerSquares(); set; set = WithoutLowest(set))
     AddPieceMovesFrom(LowestSquare(set));
-  if (side == WHITE) {
+  if (castle == 0) return;
+  if (chess960) [[unlikely]] {
+    AddCastles960();
+  } else if (side == WHITE) {
     if (castle & CASTLE_WHITE_KING) AddMove(4, 6, 0, MOVE_CASTLE, history_table[4 * 64 + 6]);
     if (castle & CASTLE_WHITE_QUEEN) AddMove(4, 2, 0, MOVE_CASTLE, history_table[4 * 64 + 2]);
   } else {

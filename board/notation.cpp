@@ -5,6 +5,7 @@
 
 #include "board/attack.h"
 #include "board/board.h"
+#include "board/chess960.h"
 #include "board/keys.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
@@ -27,6 +28,11 @@ const char* MoveToText(Move move) {
     text[4] = 0;
   }
   return text;
+}
+
+const char* MoveToGameText(Move move) {
+  if (chess960 && (move.bits & MOVE_CASTLE)) return move.to > move.from ? "O-O" : "O-O-O";
+  return MoveToText(move);
 }
 
 int IsCoordinateText(const char* word) {
@@ -170,6 +176,61 @@ static void DropImpossibleCastleRights() {
   if (!at(56, ROOK, BLACK)) castle &= ~CASTLE_BLACK_QUEEN;
 }
 
+static constexpr int BLACK_BACK_RANK = 56;
+static int BackRank(int color) { return color == WHITE ? 0 : BLACK_BACK_RANK; }
+
+static bool OwnRookAt(int square, int color) {
+  return board[square].piece == ROOK && board[square].color == color;
+}
+
+// The king of `color` on its first rank; -1 when it stands elsewhere.
+static int BackRankKing(int color) {
+  for (int f = 0; f < 8; ++f) {
+    int s = BackRank(color) + f;
+    if (board[s].piece == KING && board[s].color == color) return s;
+  }
+  return -1;
+}
+
+// The rook that a 960 right letter names: K and Q (k, q) the outermost rook
+// on that side of the king (X-FEN), a file letter the rook on that file
+// (Shredder-FEN, or X-FEN for a rook that is not the outermost); -1 for none.
+static int RookOfRightLetter(char letter, int color, int king) {
+  int start = BackRank(color);
+  char upper = letter >= 'a' ? static_cast<char>(letter - 32) : letter;
+  if (upper == 'K') {
+    for (int s = start + 7; s > king; --s)
+      if (OwnRookAt(s, color)) return s;
+    return -1;
+  }
+  if (upper == 'Q') {
+    for (int s = start; s < king; ++s)
+      if (OwnRookAt(s, color)) return s;
+    return -1;
+  }
+  if (upper < 'A' || upper > 'H') return -1;
+  int s = start + (upper - 'A');
+  return s != king && OwnRookAt(s, color) ? s : -1;
+}
+
+// Rights that name no rook beside a king on its first rank are dropped, as
+// the standard rights whose pieces are not at home are.
+static void ReadCastle960Rights(const char* word) {
+  int kings[2] = {BackRankKing(WHITE), BackRankKing(BLACK)};
+  int rooks[CASTLE_RIGHT_COUNT] = {-1, -1, -1, -1};
+  castle = 0;
+  for (const char* p = word; *p; ++p) {
+    int color = *p >= 'a' ? BLACK : WHITE;
+    if (kings[color] < 0) continue;
+    int rook = RookOfRightLetter(*p, color, kings[color]);
+    if (rook < 0) continue;
+    int right = CastleRightIndex(color, rook < kings[color]);
+    rooks[right] = rook;
+    castle |= CastleRightBit(right);
+  }
+  SetCastlingSquares(kings, rooks);
+}
+
 int LoadFEN(const char* filename) {
   std::FILE* f = std::fopen(filename, "r");
   if (f == nullptr) {
@@ -207,12 +268,16 @@ void SetUpFEN(const char* text, int clear_table) {
     side = BLACK;
     xside = WHITE;
   }
-  castle = 0;
-  if (std::strchr(castle_word, 'K')) castle |= CASTLE_WHITE_KING;
-  if (std::strchr(castle_word, 'Q')) castle |= CASTLE_WHITE_QUEEN;
-  if (std::strchr(castle_word, 'k')) castle |= CASTLE_BLACK_KING;
-  if (std::strchr(castle_word, 'q')) castle |= CASTLE_BLACK_QUEEN;
-  DropImpossibleCastleRights();
+  if (chess960) {
+    ReadCastle960Rights(castle_word);
+  } else {
+    castle = 0;
+    if (std::strchr(castle_word, 'K')) castle |= CASTLE_WHITE_KING;
+    if (std::strchr(castle_word, 'Q')) castle |= CASTLE_WHITE_QUEEN;
+    if (std::strchr(castle_word, 'k')) castle |= CASTLE_BLACK_KING;
+    if (std::strchr(castle_word, 'q')) castle |= CASTLE_BLACK_QUEEN;
+    DropImpossibleCastleRights();
+  }
   int ep_square = SquareFromText(ep_word);
   if (ep_square >= 0) ep = ep_square;
   // The half-move clock cannot be negative, and any count from the draw
@@ -247,6 +312,7 @@ static const int bench_colors[SQUARE_COUNT] = {
 };
 
 void LoadBenchPosition() {
+  SetStandardCastling();
   for (int i = 0; i < SQUARE_COUNT; ++i) {
     SetSquare(i ^ 56, bench_pieces[i], bench_colors[i]);
   }
@@ -258,6 +324,29 @@ void LoadBenchPosition() {
   ply = 0;
   hply = BENCH_HPLY;
   PositionSetUp();
+}
+
+// X-FEN: K, Q, k, q for the outermost rook on its side of the king, the
+// rook's file letter (as Shredder-FEN writes every right) where another
+// rook stands farther out. Returns the number of letters written.
+static int Castle960RightsText(char* out) {
+  int n = 0;
+  for (int right = 0; right < CASTLE_RIGHT_COUNT; ++right) {
+    if (!(castle & CastleRightBit(right))) continue;
+    int color = right / 2;
+    bool queen_side = right % 2 == 1;
+    int rook = castle_rook_square[right];
+    int edge = BackRank(color) + (queen_side ? 0 : 7);
+    int step = queen_side ? -1 : 1;
+    bool outermost = true;
+    for (int s = rook; s != edge;) {
+      s += step;
+      if (OwnRookAt(s, color)) outermost = false;
+    }
+    char letter = outermost ? (queen_side ? 'Q' : 'K') : static_cast<char>('A' + FileOf(rook));
+    out[n++] = color == WHITE ? letter : static_cast<char>(letter + 32);
+  }
+  return n;
 }
 
 // Eight ranks of at most eight characters and their slashes, then the
@@ -284,10 +373,14 @@ void PositionToFen(char fen[FEN_TEXT_SIZE]) {
   fen[n++] = side == WHITE ? 'w' : 'b';
   fen[n++] = ' ';
   int rights_start = n;
-  if (castle & CASTLE_WHITE_KING) fen[n++] = 'K';
-  if (castle & CASTLE_WHITE_QUEEN) fen[n++] = 'Q';
-  if (castle & CASTLE_BLACK_KING) fen[n++] = 'k';
-  if (castle & CASTLE_BLACK_QUEEN) fen[n++] = 'q';
+  if (chess960) {
+    n += Castle960RightsText(fen + n);
+  } else {
+    if (castle & CASTLE_WHITE_KING) fen[n++] = 'K';
+    if (castle & CASTLE_WHITE_QUEEN) fen[n++] = 'Q';
+    if (castle & CASTLE_BLACK_KING) fen[n++] = 'k';
+    if (castle & CASTLE_BLACK_QUEEN) fen[n++] = 'q';
+  }
   if (n == rights_start) fen[n++] = '-';
   fen[n++] = ' ';
   if (ep == NO_EP) {

@@ -5,6 +5,9 @@
 #include "board/defs.h"
 
 const char* MoveToText(Move move);
+// MoveToText, but a Chess960 castle as O-O or O-O-O: how the console and
+// xboard's fischerandom show a castle whose king may not move.
+const char* MoveToGameText(Move move);
 int IsCoordinateText(const char* word);
 Move MatchMoveText(const char* text);
 void PrintBoard();

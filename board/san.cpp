@@ -5,6 +5,7 @@
 
 #include "board/attack.h"
 #include "board/board.h"
+#include "board/chess960.h"
 #include "board/keys.h"
 #include "board/movegen.h"
 
@@ -159,11 +160,21 @@ void SanToCoordinate(char* token, char out[COORDINATE_TEXT_SIZE]) {
     WriteSquare(out + 2, to);
     return;
   }
-  if (!std::strcmp(token, "O-O") || !std::strcmp(token, "0-0")) {
+  bool king_side = !std::strcmp(token, "O-O") || !std::strcmp(token, "0-0");
+  bool queen_side = !std::strcmp(token, "O-O-O") || !std::strcmp(token, "0-0-0");
+  if ((king_side || queen_side) && chess960) {
+    // A 960 castle is written as the king taking its own rook.
+    Move castle_move = Castle960Move(queen_side);
+    if (castle_move.id == 0) return;
+    WriteSquare(out, castle_move.from);
+    WriteSquare(out + 2, castle_move.to);
+    return;
+  }
+  if (king_side) {
     std::memcpy(out, side == WHITE ? "e1g1" : "e8g8", 4);
     return;
   }
-  if (!std::strcmp(token, "O-O-O") || !std::strcmp(token, "0-0-0")) {
+  if (queen_side) {
     std::memcpy(out, side == WHITE ? "e1c1" : "e8c8", 4);
     return;
   }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "board/board.h"
+#include "board/chess960.h"
 #include "board/keys.h"
 #include "book/polyglot.h"
 #include "platform/settings.h"
@@ -132,7 +133,8 @@ int LoadBook(const char* name) {
 
 Move ChooseBookMove() {
   int n = book_entries;
-  if (!book_enabled || n == 0 || OpeningBook == nullptr) return NO_MOVE;
+  // The book's lines are standard chess: a 960 game never asks it.
+  if (!book_enabled || chess960 || n == 0 || OpeningBook == nullptr) return NO_MOVE;
   if (book_format == BOOK_FORMAT_POLYGLOT) return ChoosePolyglotMove(OpeningBook, n);
   int count = 0;
   for (int i = 0; i < n; ++i) {

@@ -6,6 +6,7 @@
 
 #include "board/attack.h"
 #include "board/board.h"
+#include "board/chess960.h"
 #include "board/keys.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
@@ -99,6 +100,26 @@ static void MakeBookCommand() {
     std::printf("\nError in compilation!\n\n");
 }
 
+// "new960 N": a Chess960 game from start position N (518 is the normal
+// start); castles are typed O-O, O-O-O or as the king onto its rook. "new"
+// goes back to standard chess.
+static void New960Command() {
+  char word[CONSOLE_WORD_SIZE];
+  ReadWord(word, sizeof word);
+  char* end = nullptr;
+  long number = std::strtol(word, &end, 10);
+  if (word[0] == 0 || *end != 0 || number < 0 || number >= CHESS960_POSITIONS) {
+    std::printf("new960 needs a start position number from 0 to %d\n", CHESS960_POSITIONS - 1);
+    return;
+  }
+  chess960 = 1;
+  SetUpChess960Start(static_cast<int>(number), 1);
+  computer_side = NO_COLOR;
+  char fen[FEN_TEXT_SIZE];
+  PositionToFen(fen);
+  std::printf("Chess960 position %ld: %s\n", number, fen);
+}
+
 static void PerftCommand() {
   char word[CONSOLE_WORD_SIZE];
   ReadWord(word, sizeof word);
@@ -128,6 +149,7 @@ void EnterMove(char* word) {
 int EndGameIfOver() {
   if (!CheckGameEnd()) return 0;
   std::fflush(stdout);
+  chess960 = 0;
   NewGame(1);
   computer_side = NO_COLOR;
   return 1;
@@ -142,7 +164,7 @@ void ComputerTurn() {
     computer_side = NO_COLOR;
     return;
   }
-  std::printf("Computer's move: %s\n", MoveToText(best));
+  std::printf("Computer's move: %s\n", MoveToGameText(best));
   MakeMove(best);
   EndGameIfOver();
 }
@@ -174,7 +196,10 @@ static int RunCommand(char* word) {
   } else if (Is(word, "bench")) {
     LoadBenchPosition();
   } else if (Is(word, "new")) {
+    chess960 = 0;
     NewGame(1);
+  } else if (Is(word, "new960")) {
+    New960Command();
   } else if (Is(word, "eval")) {
     std::printf("Assessment: %i\n", Evaluate());
   } else if (Is(word, "pawneval")) {

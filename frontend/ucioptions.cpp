@@ -9,6 +9,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "board/chess960.h"
 #include "book/book.h"
 #include "frontend/config.h"
 #include "frontend/timecontrol.h"
@@ -30,12 +31,13 @@ enum UciOption {
   OPTION_LIMIT_STRENGTH,
   OPTION_ELO,
   OPTION_MOVE_OVERHEAD,
+  OPTION_CHESS960,
   OPTION_COUNT
 };
 
 static const char* const OPTION_NAMES[OPTION_COUNT] = {
     "Hash",   "OwnBook", "BookFile",          "Clear Hash", "SearchMode", "TournamentEval",
-    "Ponder", "MultiPV", "UCI_LimitStrength", "UCI_Elo", "Move Overhead"};
+    "Ponder", "MultiPV", "UCI_LimitStrength", "UCI_Elo", "Move Overhead", "UCI_Chess960"};
 // The SearchMode values, in the order of SEARCH_CLASSIC and SEARCH_TOURNAMENT.
 static const char* const SEARCH_MODE_NAMES[] = {"classic", "tournament"};
 // The TournamentEval values, in the order of EVAL_CLASSIC and EVAL_TAPERED.
@@ -96,6 +98,9 @@ void PrintUciOptions() {
         break;
       case OPTION_MOVE_OVERHEAD:
         std::printf("spin default %d min 0 max %d\n", uci_move_overhead_ms, MOVE_OVERHEAD_MAX_MS);
+        break;
+      case OPTION_CHESS960:
+        std::printf("check default %s\n", chess960 ? "true" : "false");
         break;
     }
   }
@@ -289,6 +294,12 @@ void SetUciOption(const char* text) {
       break;
     case OPTION_MOVE_OVERHEAD:
       SetMoveOverhead(value);
+      break;
+    case OPTION_CHESS960:
+      // Castles are read and written as the king taking its own rook from
+      // the next "position" on, whose FEN may then place the pieces as 960
+      // does.
+      SetCheck("UCI_Chess960", value, &chess960);
       break;
     default:
       std::printf("info string no option %s\n", name);

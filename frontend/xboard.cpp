@@ -7,6 +7,7 @@
 
 #include "board/attack.h"
 #include "board/board.h"
+#include "board/chess960.h"
 #include "board/fencheck.h"
 #include "board/keys.h"
 #include "board/makemove.h"
@@ -48,6 +49,8 @@ static char edit_board[SQUARE_COUNT];
 static char whole_line[UCI_LINE_SIZE + 1];
 static int whole_length;
 static int whole_taken;
+
+static bool Is(const char* word, const char* command) { return std::strcmp(word, command) == 0; }
 
 static void Reply(const char* text) {
   std::fputs(text, stdout);
@@ -128,7 +131,7 @@ static void EngineTurn() {
     computer_side = NO_COLOR;
     return;
   }
-  std::printf("move %s\n", MoveToText(best));
+  std::printf("move %s\n", MoveToGameText(best));
   std::fflush(stdout);
   MakeMove(best);
   ply = 0;
@@ -162,7 +165,7 @@ static void PrintFeatures() {
   std::printf("feature sigint=0\n");
   std::printf("feature sigterm=0\n");
   std::printf("feature pause=0\n");
-  std::printf("feature variants=\"normal\"\n");
+  std::printf("feature variants=\"normal,fischerandom\"\n");
   std::printf("feature name=1\n");
   std::printf("feature reuse=0\n");
   std::printf("feature ics=1\n");
@@ -179,8 +182,17 @@ static void SetSide(int color) {
   computer_side = color ^ 1;
 }
 
+// The castle that a fischerandom move word names: O-O, O-O-O (also with
+// zeros) or the king onto its own rook, which MatchMoveText reads as well.
+static Move Castle960FromWord(const char* word) {
+  if (Is(word, "O-O") || Is(word, "0-0")) return Castle960Move(false);
+  if (Is(word, "O-O-O") || Is(word, "0-0-0")) return Castle960Move(true);
+  return NO_MOVE;
+}
+
 static void TryMove(const char* line, const char* word) {
-  Move move = MatchMoveText(line);
+  Move move = chess960 ? Castle960FromWord(word) : NO_MOVE;
+  if (move.id == 0) move = MatchMoveText(line);
   if (move.id == 0 || !MakeMove(move)) {
     std::printf("Error (unknown command): %s\n", word);
     std::fflush(stdout);
@@ -195,6 +207,7 @@ static void TryMove(const char* line, const char* word) {
 static struct {
   BoardSquare board[SQUARE_COUNT];
   int side, castle, ep, fifty, hply, game_start_hply;
+  int king_square[2], rook_square[CASTLE_RIGHT_COUNT];
   UndoEntry undo[UNDO_STACK_SIZE];
 } saved_game;
 
@@ -206,6 +219,8 @@ static void SaveGame() {
   saved_game.fifty = fifty;
   saved_game.hply = hply;
   saved_game.game_start_hply = game_start_hply;
+  std::memcpy(saved_game.king_square, castle_king_square, sizeof castle_king_square);
+  std::memcpy(saved_game.rook_square, castle_rook_square, sizeof castle_rook_square);
   std::memcpy(saved_game.undo, undo_stack, sizeof undo_stack);
 }
 
@@ -219,6 +234,7 @@ static void RestoreGame() {
   hply = saved_game.hply;
   ply = 0;
   std::memcpy(undo_stack, saved_game.undo, sizeof undo_stack);
+  SetCastlingSquares(saved_game.king_square, saved_game.rook_square);
   RebuildPieceSets();
   PositionSetUp();
   game_start_hply = saved_game.game_start_hply;
@@ -268,8 +284,15 @@ static int EditSquare(const char* text) {
 }
 
 // The castling rights that a king and rook on their start squares allow.
+// In fischerandom every king and rook on their first rank have them: the
+// outermost rook on each side of the king, which X-FEN's KQkq name (the
+// set-up drops those with no rook).
 static void AppendCastling(char* fen) {
   size_t start = std::strlen(fen);
+  if (chess960) {
+    std::strcpy(fen + start, "KQkq");
+    return;
+  }
   size_t at = start;
   constexpr int A1 = 0, E1 = 4, H1 = 7, A8 = 56, E8 = 60, H8 = 63;
   const struct {
@@ -338,12 +361,10 @@ static void HintCommand() {
   request.output_mode = search_mode == SEARCH_TOURNAMENT ? OUTPUT_SILENT : OUTPUT_CONSOLE;
   SearchFor(request);
   if (pv[0][0].id != 0) {
-    std::printf("Hint: %s\n", MoveToText(pv[0][0]));
+    std::printf("Hint: %s\n", MoveToGameText(pv[0][0]));
     std::fflush(stdout);
   }
 }
-
-static bool Is(const char* word, const char* command) { return std::strcmp(word, command) == 0; }
 
 // "ping N" is answered once every line before it has run, whatever the
 // state, so that the interface knows which of its commands took effect.
@@ -371,13 +392,21 @@ static int RunLine(const char* line, const char* word) {
   } else if (Is(word, "variant")) {
     char name[XBOARD_LINE_SIZE] = "";
     std::sscanf(line, "%*s %255s", name);
-    if (!Is(name, "normal")) std::printf("Error: unsupported variant.\n");
+    if (Is(name, "fischerandom")) {
+      // The interface follows with the start position ("setboard"); until
+      // then the game is the normal start with 960's castles.
+      chess960 = 1;
+      NewGame(1);
+    } else if (!Is(name, "normal")) {
+      std::printf("Error: unsupported variant.\n");
+    }
   } else if (Is(word, "told")) {
     const char* rest = std::strlen(line) >= TOLD_PREFIX ? line + TOLD_PREFIX : "";
     std::printf("tellics kibitz %s\n", rest);
     Reply("tellics draw\n");
   } else if (Is(word, "ics")) {
   } else if (Is(word, "new")) {
+    chess960 = 0;
     NewGame(1);
     computer_side = analyzing ? NO_COLOR : BLACK;
     ClearDepthCap();

@@ -174,7 +174,7 @@ TEST(Xboard, ProtoverIsAnsweredByTheFeatureLines) {
       "feature sigint=0\n"
       "feature sigterm=0\n"
       "feature pause=0\n"
-      "feature variants=\"normal\"\n"
+      "feature variants=\"normal,fischerandom\"\n"
       "feature name=1\n"
       "feature reuse=0\n"
       "feature ics=1\n"

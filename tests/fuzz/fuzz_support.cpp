@@ -9,6 +9,7 @@
 
 #include "board/attack.h"
 #include "board/board.h"
+#include "board/chess960.h"
 #include "board/keys.h"
 #include "board/makemove.h"
 #include "board/movegen.h"
@@ -56,6 +57,8 @@ void ResetEngine() {
   if (tt_size_mb != FUZZ_TABLE_MB) ResizeTable(FUZZ_TABLE_MB);
   book_enabled = 1;
   book_quiet = 0;
+  // An input may have asked for Chess960 (UCI_Chess960, xboard's variant).
+  chess960 = 0;
   NewGame(1);
   ClearTableStats();
   std::memset(history_table, 0, sizeof history_table);
