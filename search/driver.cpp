@@ -30,7 +30,7 @@ long long nodes_before_iteration;
 int search_pondering;
 int multipv_lines = 1;
 int mate_search_moves;
-int report_root_moves;
+constinit thread_local int report_root_moves;
 int search_score;
 
 // Iterations deeper than the search's ply ceiling would only repeat the

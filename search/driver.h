@@ -53,7 +53,7 @@ extern int mate_search_moves;
 constexpr int MAX_MULTIPV = 32;
 // Set in UCI mode: a search of more than a second names the root move it
 // is on, at most once a second.
-extern int report_root_moves;
+extern constinit thread_local int report_root_moves;
 
 void SearchBestMove(int output_mode);
 

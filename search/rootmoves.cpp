@@ -4,12 +4,12 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 
-int root_filter_on;
+constinit thread_local int root_filter_on;
 
-static Move allowed[MAX_ROOT_MOVES];
-static int allowed_count;
-static Move excluded[MAX_ROOT_MOVES];
-static int excluded_count;
+static constinit thread_local Move allowed[MAX_ROOT_MOVES] = {};
+static constinit thread_local int allowed_count;
+static constinit thread_local Move excluded[MAX_ROOT_MOVES] = {};
+static constinit thread_local int excluded_count;
 
 static void UpdateFilterFlag() { root_filter_on = allowed_count > 0 || excluded_count > 0; }
 

@@ -10,7 +10,7 @@ constexpr int MAX_ROOT_MOVES = 256;
 
 // Set while any move is kept out of the root; the searches read it before
 // filtering, so an unrestricted search costs one test per root node.
-extern int root_filter_on;
+extern constinit thread_local int root_filter_on;
 
 // Every move allowed again, none excluded.
 void ClearRootMoves();

@@ -11,17 +11,17 @@
 #include "search/rootmoves.h"
 #include "search/ttable.h"
 
-Move pv[MAX_PLY][MAX_PLY];
-int pv_length[MAX_PLY];
-int follow_pv;
-int nodes;
-int qnodes;
-int max_quiescent_depth;
+constinit thread_local Move pv[MAX_PLY][MAX_PLY] = {};
+constinit thread_local int pv_length[MAX_PLY] = {};
+constinit thread_local int follow_pv;
+constinit thread_local int nodes;
+constinit thread_local int qnodes;
+constinit thread_local int max_quiescent_depth;
 
 uint32_t start_time;
 uint32_t stop_time;
-int search_aborted;
-std::jmp_buf abort_point;
+constinit thread_local int search_aborted;
+constinit thread_local std::jmp_buf abort_point = {};
 
 // Compares elapsed time with the budget rather than the reading with
 // stop_time, so a search that starts just before the clock wraps neither
