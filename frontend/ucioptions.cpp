@@ -16,6 +16,7 @@
 #include "platform/text.h"
 #include "search/driver.h"
 #include "search/strength.h"
+#include "search/threads.h"
 #include "search/ttable.h"
 
 enum UciOption {
@@ -30,12 +31,13 @@ enum UciOption {
   OPTION_LIMIT_STRENGTH,
   OPTION_ELO,
   OPTION_MOVE_OVERHEAD,
+  OPTION_THREADS,
   OPTION_COUNT
 };
 
 static const char* const OPTION_NAMES[OPTION_COUNT] = {
     "Hash",   "OwnBook", "BookFile",          "Clear Hash", "SearchMode", "TournamentEval",
-    "Ponder", "MultiPV", "UCI_LimitStrength", "UCI_Elo", "Move Overhead"};
+    "Ponder", "MultiPV", "UCI_LimitStrength", "UCI_Elo", "Move Overhead", "Threads"};
 // The SearchMode values, in the order of SEARCH_CLASSIC and SEARCH_TOURNAMENT.
 static const char* const SEARCH_MODE_NAMES[] = {"classic", "tournament"};
 // The TournamentEval values, in the order of EVAL_CLASSIC and EVAL_TAPERED.
@@ -96,6 +98,9 @@ void PrintUciOptions() {
         break;
       case OPTION_MOVE_OVERHEAD:
         std::printf("spin default %d min 0 max %d\n", uci_move_overhead_ms, MOVE_OVERHEAD_MAX_MS);
+        break;
+      case OPTION_THREADS:
+        std::printf("spin default %d min %d max %d\n", search_threads, MIN_SEARCH_THREADS, MAX_SEARCH_THREADS);
         break;
     }
   }
@@ -289,6 +294,10 @@ void SetUciOption(const char* text) {
       break;
     case OPTION_MOVE_OVERHEAD:
       SetMoveOverhead(value);
+      break;
+    case OPTION_THREADS:
+      ReadSpin(value, MIN_SEARCH_THREADS, MAX_SEARCH_THREADS, "info string Threads needs a number of threads\n",
+               &search_threads);
       break;
     default:
       std::printf("info string no option %s\n", name);

@@ -40,6 +40,11 @@ void ClearExcludedRootMoves() {
   UpdateFilterFlag();
 }
 
+int AllowedRootMoves(Move* moves) {
+  for (int i = 0; i < allowed_count; ++i) moves[i] = allowed[i];
+  return allowed_count;
+}
+
 static bool Passes(Move move) {
   if (allowed_count > 0 && !Contains(allowed, allowed_count, move)) return false;
   return !Contains(excluded, excluded_count, move);
