@@ -26,6 +26,7 @@ int time_limit_ms = DEFAULT_TIME_LIMIT_MS;
 int time_target_ms;
 int search_depth_ceiling;
 int search_node_ceiling;
+int search_thread_ceiling;
 long long search_node_limit;
 long long nodes_before_iteration;
 int search_pondering;
@@ -266,7 +267,9 @@ static int SearchLines(int output_mode, int depth, int count, Totals* totals) {
 // The threads of a search: the tournament search's setting, except that a
 // level plays alone (its node budgets were measured on one thread).
 static int ThreadsForSearch() {
-  return search_mode == SEARCH_TOURNAMENT && !StrengthActive() ? search_threads : 1;
+  int threads = search_mode == SEARCH_TOURNAMENT && !StrengthActive() ? search_threads : 1;
+  if (search_thread_ceiling > 0 && threads > search_thread_ceiling) threads = search_thread_ceiling;
+  return threads;
 }
 
 static void Deepen(int output_mode, int last_depth, Totals* totals) {
