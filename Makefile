@@ -2,6 +2,7 @@
 # the folder with the shipped INI file and the opening book.
 BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
+TSAN_DIR ?= build-tsan
 FUZZ_DIR ?= build-fuzz
 JOBS ?= $(shell nproc)
 # `make fuzz` runs every fuzz target this many seconds, FUZZ_PARALLEL at a
@@ -52,7 +53,7 @@ INSTALLED_PROGRAM = $(DESTDIR)$(PREFIX)/$(BINDIR)/varnholt
 INSTALLED_DATA_DIR = $(DESTDIR)$(PREFIX)/share/varnholt
 DATA_FILES = varnholt_5_00.ini varnholt.vbk
 
-.PHONY: all deps build run test test-release test-asan test-fuzz fuzz fuzz-build bench clean \
+.PHONY: all deps build run test test-release test-asan test-tsan test-fuzz fuzz fuzz-build bench clean \
         install install-files uninstall tune-data tune selfplay-openings selfplay
 
 # The default goal builds the program. With EXE=<path> (as OpenBench asks)
@@ -94,6 +95,7 @@ run:
 	@cd run && $(abspath $(BUILD_DIR))/varnholt
 
 test: deps test-release test-asan
+	$(MAKE) --no-print-directory test-tsan
 	$(MAKE) test-fuzz
 
 test-release: deps
@@ -104,6 +106,13 @@ test-asan: deps
 	cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNHOLT_SANITIZE=ON
 	cmake --build $(ASAN_DIR) -j $(JOBS)
 	cd $(ASAN_DIR) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+# The thread tests alone, with ThreadSanitizer (the program they drive too);
+# a report of a race fails the test that met it.
+test-tsan: deps
+	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNHOLT_TSAN=ON
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target varnholt_thread_tests
+	cd $(TSAN_DIR) && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest --output-on-failure -j $(JOBS)
 
 # libFuzzer targets (tests/fuzz) with AddressSanitizer and UBSan; clang only.
 fuzz-build:
@@ -180,4 +189,4 @@ selfplay: build
 	  $(if $(SPRT),--sprt $(SPRT) --sprt-stop) $(if $(RESUME),--resume,--fresh)
 
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR) build-exe
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(TSAN_DIR) $(FUZZ_DIR) build-exe

@@ -7,8 +7,8 @@
 #include "board/pieceset.h"
 #include "platform/check.h"
 
-UndoEntry undo_stack[UNDO_STACK_SIZE];
-int game_start_hply;
+constinit thread_local UndoEntry undo_stack[UNDO_STACK_SIZE] = {};
+constinit thread_local int game_start_hply;
 
 bool PositionIsConsistent() { return PieceSetsMatchBoard() && board_key == ComputeKey(); }
 

@@ -21,11 +21,11 @@ constexpr int LONGEST_GAME_HPLY = 11800;
 constexpr int GAME_HPLY_SLACK = 32;
 constexpr int UNDO_STACK_SIZE = LONGEST_GAME_HPLY + GAME_HPLY_SLACK + MAX_PLY;
 
-extern UndoEntry undo_stack[UNDO_STACK_SIZE];
+extern constinit thread_local UndoEntry undo_stack[UNDO_STACK_SIZE];
 // hply at the moment the position was last set up: the first undo record of
 // the current game. Moves before it have no record (a loaded FEN or the bench
 // position counts them in hply), so readers of the history stop here.
-extern int game_start_hply;
+extern constinit thread_local int game_start_hply;
 
 // Ends every set-up of the position (FEN, placement, bench, side, rights):
 // computes the key afresh and marks the moves before it as having no undo

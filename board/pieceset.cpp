@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-uint64_t piece_set[3][PIECE_TYPES];
-uint64_t color_set[3];
+constinit thread_local uint64_t piece_set[3][PIECE_TYPES] = {};
+constinit thread_local uint64_t color_set[3] = {};
 
 static bool ValidSquare(const BoardSquare& sq) {
   return sq.piece >= EMPTY && sq.piece <= KING && sq.color >= WHITE && sq.color <= NO_COLOR;

@@ -21,9 +21,9 @@
 // left coloured without a piece: they block rays but attack nothing. The
 // NO_COLOR row takes the updates of empty squares, so that no update needs a
 // branch; nothing reads it.
-extern uint64_t piece_set[3][PIECE_TYPES];
+extern constinit thread_local uint64_t piece_set[3][PIECE_TYPES];
 // color_set[color]: every square whose colour byte is `color`.
-extern uint64_t color_set[3];
+extern constinit thread_local uint64_t color_set[3];
 
 inline uint64_t SquareBit(int square) { return uint64_t{1} << square; }
 inline int LowestSquare(uint64_t set) { return __builtin_ctzll(set); }

@@ -7,11 +7,11 @@
 #include "board/keys.h"
 #include "board/pieceset.h"
 
-int material[2];
-int endgame;
-int pawn_count[2];
-int pawns_on_file[2][PAWN_FILES];
-int pawn_rank[2][PAWN_FILES];
+constinit thread_local int material[2] = {};
+constinit thread_local int endgame;
+constinit thread_local int pawn_count[2] = {};
+constinit thread_local int pawns_on_file[2][PAWN_FILES] = {};
+constinit thread_local int pawn_rank[2][PAWN_FILES] = {};
 
 static const int piece_value[PIECE_TYPES] = {0, 80, 300, 320, 500, 900, 0};
 
@@ -107,7 +107,7 @@ struct PawnsInPlace {
   uint64_t pawns;
   int structure;
 };
-static PawnsInPlace in_place[2];
+static constinit thread_local PawnsInPlace in_place[2] = {};
 
 void ScanPawns() {
   for (int c = WHITE; c <= BLACK; ++c) ScanColor(c, &pawn_count[c], pawns_on_file[c], pawn_rank[c]);
@@ -153,8 +153,8 @@ struct PawnEntry {
   int rank[PAWN_FILES];
 };
 static constexpr int PAWN_ENTRIES = 4096;
-static PawnEntry pawn_entries[PAWN_ENTRIES];
-static bool pawn_entries_ready;
+static constinit thread_local PawnEntry pawn_entries[PAWN_ENTRIES] = {};
+static constinit thread_local bool pawn_entries_ready;
 
 static int ColorPawns(int c) {
   uint64_t pawns = piece_set[c][PAWN];

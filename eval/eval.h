@@ -5,11 +5,11 @@ constexpr int ENDGAME_MATERIAL = 1200;
 constexpr int NO_PAWN_RANK = -16843010;  // 0xFEFEFEFE: never within one of a real rank
 constexpr int PAWN_FILES = 10;           // files a..h at 1..8, empty sentinels at 0 and 9
 
-extern int material[2];
-extern int endgame;
-extern int pawn_count[2];
-extern int pawns_on_file[2][PAWN_FILES];
-extern int pawn_rank[2][PAWN_FILES];
+extern constinit thread_local int material[2];
+extern constinit thread_local int endgame;
+extern constinit thread_local int pawn_count[2];
+extern constinit thread_local int pawns_on_file[2][PAWN_FILES];
+extern constinit thread_local int pawn_rank[2][PAWN_FILES];
 
 // The searches read scores near their mate score (10000) as mates; absurd
 // material (nine queens and more) would reach that far. Static scores are

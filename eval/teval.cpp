@@ -64,7 +64,7 @@ struct Maps {
 };
 
 // Where the tracing evaluation writes; only read when tracing.
-static TaperedTrace* trace;
+static constinit thread_local TaperedTrace* trace;
 
 static inline int Popcount(uint64_t x) {
   x = x - ((x >> 1) & 0x5555555555555555ULL);
@@ -288,8 +288,8 @@ struct TaperedPawns {
   uint64_t passed[2];
 };
 static constexpr int PAWN_TABLE_BITS = 12;
-static TaperedPawns pawn_table[1 << PAWN_TABLE_BITS];
-static bool pawn_table_ready;
+static constinit thread_local TaperedPawns pawn_table[1 << PAWN_TABLE_BITS] = {};
+static constinit thread_local bool pawn_table_ready;
 
 template <bool TRACE>
 static void Pawns(const Maps& m, Sum* sum) {
@@ -575,7 +575,7 @@ static int Evaluation() {
 static constexpr int EVAL_CACHE_BITS = 15;
 static constexpr uint64_t SCORE_BITS = 0xFFFF;
 static constexpr int CACHED_SCORE_LIMIT = 32767;
-static uint64_t eval_cache[1 << EVAL_CACHE_BITS];
+static constinit thread_local uint64_t eval_cache[1 << EVAL_CACHE_BITS] = {};
 
 int EvaluateTapered() {
   const uint64_t key = board_key;

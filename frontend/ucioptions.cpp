@@ -17,6 +17,7 @@
 #include "platform/text.h"
 #include "search/driver.h"
 #include "search/strength.h"
+#include "search/threads.h"
 #include "search/ttable.h"
 
 enum UciOption {
@@ -32,12 +33,14 @@ enum UciOption {
   OPTION_ELO,
   OPTION_MOVE_OVERHEAD,
   OPTION_CHESS960,
+  OPTION_THREADS,
   OPTION_COUNT
 };
 
 static const char* const OPTION_NAMES[OPTION_COUNT] = {
     "Hash",   "OwnBook", "BookFile",          "Clear Hash", "SearchMode", "TournamentEval",
-    "Ponder", "MultiPV", "UCI_LimitStrength", "UCI_Elo", "Move Overhead", "UCI_Chess960"};
+    "Ponder", "MultiPV", "UCI_LimitStrength", "UCI_Elo", "Move Overhead", "UCI_Chess960",
+    "Threads"};
 // The SearchMode values, in the order of SEARCH_CLASSIC and SEARCH_TOURNAMENT.
 static const char* const SEARCH_MODE_NAMES[] = {"classic", "tournament"};
 // The TournamentEval values, in the order of EVAL_CLASSIC and EVAL_TAPERED.
@@ -101,6 +104,9 @@ void PrintUciOptions() {
         break;
       case OPTION_CHESS960:
         std::printf("check default %s\n", chess960 ? "true" : "false");
+        break;
+      case OPTION_THREADS:
+        std::printf("spin default %d min %d max %d\n", search_threads, MIN_SEARCH_THREADS, MAX_SEARCH_THREADS);
         break;
     }
   }
@@ -300,6 +306,10 @@ void SetUciOption(const char* text) {
       // the next "position" on, whose FEN may then place the pieces as 960
       // does.
       SetCheck("UCI_Chess960", value, &chess960);
+      break;
+    case OPTION_THREADS:
+      ReadSpin(value, MIN_SEARCH_THREADS, MAX_SEARCH_THREADS, "info string Threads needs a number of threads\n",
+               &search_threads);
       break;
     default:
       std::printf("info string no option %s\n", name);

@@ -21,6 +21,7 @@
 #include "search/driver.h"
 #include "search/search.h"
 #include "search/strength.h"
+#include "search/threads.h"
 #include "search/ttable.h"
 
 const char* const XBOARD_FAILURE_PHRASES[XBOARD_FAILURE_PHRASE_COUNT] = {"not found", "No such file",
@@ -169,6 +170,7 @@ static void PrintFeatures() {
   std::printf("feature name=1\n");
   std::printf("feature reuse=0\n");
   std::printf("feature ics=1\n");
+  std::printf("feature smp=1\n");
   std::printf("feature done=1\n");
   std::fflush(stdout);
 }
@@ -366,6 +368,16 @@ static void HintCommand() {
   }
 }
 
+// "cores N": the threads of the tournament search, held to what the engine
+// runs; a line without a number changes nothing.
+static void ReadCores(const char* line) {
+  long count = 0;
+  if (std::sscanf(line, "%*s %ld", &count) != 1) return;
+  if (count < MIN_SEARCH_THREADS) count = MIN_SEARCH_THREADS;
+  if (count > MAX_SEARCH_THREADS) count = MAX_SEARCH_THREADS;
+  search_threads = static_cast<int>(count);
+}
+
 // "ping N" is answered once every line before it has run, whatever the
 // state, so that the interface knows which of its commands took effect.
 static void Pong(const char* line) {
@@ -421,6 +433,8 @@ static int RunLine(const char* line, const char* word) {
     SetSide(BLACK);
   } else if (Is(word, "st")) {
     ReadFixedTime(line);
+  } else if (Is(word, "cores")) {
+    ReadCores(line);
   } else if (Is(word, "sd")) {
     ReadFixedDepth(line);
   } else if (Is(word, "time")) {

@@ -12,8 +12,11 @@ static constexpr int AGE_WEIGHT = 8;
 static constexpr int KEEP_DEPTH_MARGIN = 3;
 
 // An entry is two words: the data, and the key mixed with the data. A slot
-// whose words disagree (half of it overwritten) then fails the key test
-// instead of giving one position's score to another.
+// whose words disagree (half of it overwritten, or written by another search
+// thread between the two reads) then fails the key test instead of giving
+// one position's score to another. Every thread reads and writes the words
+// one at a time as relaxed atomics, so a read never sees half a word, and
+// each use works on the one copy it read.
 struct DeepSlot {
   uint64_t check;
   uint64_t data;
@@ -27,6 +30,15 @@ static int search_age;
 
 static inline uint64_t Mix(uint64_t data) { return data * 0x9E3779B97F4A7C15ull; }
 static inline uint64_t KeyOf(const DeepSlot& s) { return s.check ^ Mix(s.data); }
+
+static inline DeepSlot LoadSlot(const DeepSlot& s) {
+  return DeepSlot{__atomic_load_n(&s.check, __ATOMIC_RELAXED), __atomic_load_n(&s.data, __ATOMIC_RELAXED)};
+}
+
+static inline void WriteSlot(DeepSlot* s, uint64_t key, uint64_t data) {
+  __atomic_store_n(&s->data, data, __ATOMIC_RELAXED);
+  __atomic_store_n(&s->check, key ^ Mix(data), __ATOMIC_RELAXED);
+}
 
 static inline uint64_t Pack(const DeepEntry& e) {
   return static_cast<uint64_t>(e.move) | static_cast<uint64_t>(static_cast<uint16_t>(e.score)) << 16 |
@@ -62,7 +74,8 @@ void AgeDeepTable() { search_age = (search_age + 1) & AGE_MASK; }
 int ProbeDeep(uint64_t key, DeepEntry* found) {
   DeepBucket* bucket = BucketOf(key);
   if (bucket == nullptr || key == 0) return 0;
-  for (const DeepSlot& s : bucket->slot) {
+  for (const DeepSlot& slot : bucket->slot) {
+    const DeepSlot s = LoadSlot(slot);
     if (KeyOf(s) == key) {
       *found = Unpack(s.data);
       return 1;
@@ -76,18 +89,24 @@ static int AgeOf(uint8_t bound_and_age) { return (search_age - (bound_and_age >>
 int DeepEntryIsCurrent(const DeepEntry& e) { return AgeOf(e.bound_and_age) == 0 ? 1 : 0; }
 
 // The slot to overwrite: the position's own, else an empty one, else the
-// one that is shallowest once age is counted against it.
-static DeepSlot* VictimFor(DeepBucket* bucket, uint64_t key) {
+// one that is shallowest once age is counted against it. *read is the
+// slot's words as this choice read them.
+static DeepSlot* VictimFor(DeepBucket* bucket, uint64_t key, DeepSlot* read) {
   DeepSlot* victim = &bucket->slot[0];
   int lowest = 1 << 30;
-  for (DeepSlot& s : bucket->slot) {
+  for (DeepSlot& slot : bucket->slot) {
+    const DeepSlot s = LoadSlot(slot);
     uint64_t slot_key = KeyOf(s);
-    if (slot_key == key) return &s;
+    if (slot_key == key) {
+      *read = s;
+      return &slot;
+    }
     DeepEntry e = Unpack(s.data);
     int worth = slot_key == 0 ? -(1 << 20) : e.depth - AGE_WEIGHT * AgeOf(e.bound_and_age);
     if (worth < lowest) {
       lowest = worth;
-      victim = &s;
+      victim = &slot;
+      *read = s;
     }
   }
   return victim;
@@ -98,17 +117,17 @@ static inline int Clamp(int value, int low, int high) { return value < low ? low
 void StoreDeep(uint64_t key, int depth, int bound, int score, Move move, int eval) {
   DeepBucket* bucket = BucketOf(key);
   if (bucket == nullptr || key == 0) return;
-  DeepSlot* s = VictimFor(bucket, key);
+  DeepSlot read;
+  DeepSlot* s = VictimFor(bucket, key, &read);
   DeepEntry e;
   e.move = MoveCode(move);
-  if (KeyOf(*s) == key) {
-    DeepEntry old = Unpack(s->data);
+  if (KeyOf(read) == key) {
+    DeepEntry old = Unpack(read.data);
     if (e.move == 0) e.move = old.move;
     if (eval == NO_TABLE_EVAL) eval = old.eval;
     if (bound != BOUND_EXACT && AgeOf(old.bound_and_age) == 0 && depth + KEEP_DEPTH_MARGIN < old.depth) {
       old.move = e.move;
-      s->data = Pack(old);
-      s->check = key ^ Mix(s->data);
+      WriteSlot(s, key, Pack(old));
       return;
     }
   }
@@ -116,8 +135,7 @@ void StoreDeep(uint64_t key, int depth, int bound, int score, Move move, int eva
   e.eval = static_cast<int16_t>(eval == NO_TABLE_EVAL ? NO_TABLE_EVAL : Clamp(eval, -DEEP_SCORE_LIMIT, DEEP_SCORE_LIMIT));
   e.depth = static_cast<int8_t>(Clamp(depth, -128, 127));
   e.bound_and_age = static_cast<uint8_t>(bound | (search_age << AGE_SHIFT));
-  s->data = Pack(e);
-  s->check = key ^ Mix(s->data);
+  WriteSlot(s, key, Pack(e));
 }
 
 static constexpr int PERMILLE = 1000;
@@ -130,7 +148,9 @@ int DeepPermilleInUse() {
   const DeepBucket* first = reinterpret_cast<const DeepBucket*>(tt_base);
   int used = 0;
   for (int b = 0; b < sample; ++b)
-    for (const DeepSlot& s : first[b].slot)
+    for (const DeepSlot& slot : first[b].slot) {
+      const DeepSlot s = LoadSlot(slot);
       if (KeyOf(s) != 0 && AgeOf(Unpack(s.data).bound_and_age) == 0) ++used;
+    }
   return used * PERMILLE / (sample * DEEP_BUCKET_SIZE);
 }

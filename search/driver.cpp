@@ -17,6 +17,7 @@
 #include "search/rootmoves.h"
 #include "search/search.h"
 #include "search/strength.h"
+#include "search/threads.h"
 #include "search/tsearch.h"
 #include "search/ttable.h"
 
@@ -25,12 +26,13 @@ int time_limit_ms = DEFAULT_TIME_LIMIT_MS;
 int time_target_ms;
 int search_depth_ceiling;
 int search_node_ceiling;
+int search_thread_ceiling;
 long long search_node_limit;
 long long nodes_before_iteration;
 int search_pondering;
 int multipv_lines = 1;
 int mate_search_moves;
-int report_root_moves;
+constinit thread_local int report_root_moves;
 int search_score;
 
 // Iterations deeper than the search's ply ceiling would only repeat the
@@ -108,13 +110,19 @@ void NoteRootMove(Move move) {
   std::fflush(stdout);
 }
 
+// Every node of the call so far, the helper threads' included.
+static long long NodesSoFar() { return nodes_before_iteration + nodes + qnodes + HelperNodes(); }
+// The helpers' nodes that a report has already counted, for the xboard
+// line, which counts the nodes since the last one.
+static long long helper_nodes_reported;
+
 static int Seldepth(int depth) { return max_quiescent_depth > depth ? max_quiescent_depth : depth; }
 
 // The last line of a search that was cut short: the best line last
 // reported, or, when the cut iteration found a better move, its line so
 // far, without a score, which that iteration did not finish.
 static void PrintFinalUciLine() {
-  long long node_count = nodes_before_iteration + nodes + qnodes;
+  long long node_count = NodesSoFar();
   uint32_t elapsed = CurrentTimeMs() - start_time;
   if (last_best.depth > 0 && last_best.length > 0 && last_best.moves[0].id == pv[0][0].id) {
     LoadLine(last_best);
@@ -140,18 +148,20 @@ struct Totals {
 // The line of a finished iteration, and its counts into the totals.
 static void ReportIteration(int output_mode, int depth, int score, Totals* totals, int multipv = 0) {
   uint32_t now = CurrentTimeMs();
+  long long helper_nodes = HelperNodes();
   if (output_mode == OUTPUT_CONSOLE) {
     std::printf("%2d  %5.2g%9d%9d  %9d %5d  ", depth, Seconds(totals->reference, now), nodes, qnodes,
                 nodes + qnodes, score);
   } else if (output_mode == OUTPUT_XBOARD) {
-    PrintXboardCounts(depth, score, nodes + qnodes);
+    PrintXboardCounts(depth, score, nodes + qnodes + helper_nodes - helper_nodes_reported);
   }
   totals->reference = now;
   if (output_mode == OUTPUT_UCI)
-    PrintUciIteration(depth, Seldepth(depth), multipv, score, nodes_before_iteration + nodes + qnodes,
+    PrintUciIteration(depth, Seldepth(depth), multipv, score, nodes_before_iteration + nodes + qnodes + helper_nodes,
                       CurrentTimeMs() - start_time);
   else if (output_mode != OUTPUT_SILENT)
     PrintLine();
+  helper_nodes_reported = helper_nodes;
   totals->nodes += nodes;
   totals->qnodes += qnodes;
   nodes_before_iteration += nodes + qnodes;
@@ -254,6 +264,14 @@ static int SearchLines(int output_mode, int depth, int count, Totals* totals) {
   return lines[1].score;
 }
 
+// The threads of a search: the tournament search's setting, except that a
+// level plays alone (its node budgets were measured on one thread).
+static int ThreadsForSearch() {
+  int threads = search_mode == SEARCH_TOURNAMENT && !StrengthActive() ? search_threads : 1;
+  if (search_thread_ceiling > 0 && threads > search_thread_ceiling) threads = search_thread_ceiling;
+  return threads;
+}
+
 static void Deepen(int output_mode, int last_depth, Totals* totals) {
   if (search_mode == SEARCH_TOURNAMENT) {
     if (last_depth > TOURNAMENT_MAX_ITERATIONS) last_depth = TOURNAMENT_MAX_ITERATIONS;
@@ -261,6 +279,7 @@ static void Deepen(int output_mode, int last_depth, Totals* totals) {
   } else if (last_depth > CLASSIC_MAX_ITERATIONS) {
     last_depth = CLASSIC_MAX_ITERATIONS;
   }
+  StartHelpers(ThreadsForSearch(), last_depth);
   int wanted = multipv_lines > StrengthCandidateLines() ? multipv_lines : StrengthCandidateLines();
   line_count = 1;
   if (wanted > 1) {
@@ -281,6 +300,7 @@ static void Deepen(int output_mode, int last_depth, Totals* totals) {
     if (search_mode == SEARCH_TOURNAMENT && !TimeForAnotherIteration()) break;
     if (budget > 0 && nodes_before_iteration >= NEXT_ITERATION_SHARE * budget) break;
   }
+  StopHelpers();
 }
 
 // A level plays one of the candidates of the last iteration it finished;
@@ -295,10 +315,10 @@ static void PlayLevelsChoice(int output_mode) {
   SaveLine(&last_best, chosen.score, chosen.depth);
   search_score = chosen.score;
   if (output_mode == OUTPUT_UCI) {
-    PrintUciIteration(chosen.depth, Seldepth(chosen.depth), multipv_lines > 1 ? 1 : 0, chosen.score,
-                      nodes_before_iteration + nodes + qnodes, CurrentTimeMs() - start_time);
+    PrintUciIteration(chosen.depth, Seldepth(chosen.depth), multipv_lines > 1 ? 1 : 0, chosen.score, NodesSoFar(),
+                      CurrentTimeMs() - start_time);
   } else if (output_mode == OUTPUT_XBOARD) {
-    PrintXboardCounts(chosen.depth, chosen.score, nodes_before_iteration + nodes + qnodes);
+    PrintXboardCounts(chosen.depth, chosen.score, NodesSoFar());
     PrintLine();
   }
 }
@@ -333,6 +353,7 @@ void ResetSearchState() {
   search_score = 0;
   line_count = 1;
   lines_finished = 0;
+  helper_nodes_reported = 0;
 }
 
 void SearchFor(const SearchRequest& request) {
@@ -369,6 +390,7 @@ void SearchBestMove(int output_mode) {
   ResetSearchState();
 
   if (setjmp(abort_point) != 0) {
+    StopHelpers();
     UnwindSearch();
     // An iteration cut among its lines keeps the best line it finished.
     if (line_in_progress > 1) LoadBestFinishedLine(line_in_progress - 1);

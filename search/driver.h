@@ -27,11 +27,12 @@ extern int time_target_ms;
 
 // Ceilings that no command can lift, for a host that runs the engine on input
 // it does not trust (the fuzz targets): a search deepens at most to
-// search_depth_ceiling, and an iteration that has visited search_node_ceiling
-// nodes stops as if its time were up. 0 leaves a ceiling off, as the program
-// does.
+// search_depth_ceiling, an iteration that has visited search_node_ceiling
+// nodes stops as if its time were up, and no search runs more threads than
+// search_thread_ceiling. 0 leaves a ceiling off, as the program does.
 extern int search_depth_ceiling;
 extern int search_node_ceiling;
+extern int search_thread_ceiling;
 
 // A limit on the nodes of the whole call, all iterations together (the UCI
 // "go nodes"); 0 for none. The clock poll checks it, so a search may pass it
@@ -53,7 +54,7 @@ extern int mate_search_moves;
 constexpr int MAX_MULTIPV = 32;
 // Set in UCI mode: a search of more than a second names the root move it
 // is on, at most once a second.
-extern int report_root_moves;
+extern constinit thread_local int report_root_moves;
 
 void SearchBestMove(int output_mode);
 

@@ -12,7 +12,7 @@ struct MoveHistory {
   int16_t by_squares[2][HISTORY_SIZE];
   Move countermove[PIECE_TO_SIZE];
 };
-static MoveHistory history;
+static constinit thread_local MoveHistory history = {};
 
 void ClearMoveHistory() { std::memset(&history, 0, sizeof history); }
 

@@ -4,12 +4,12 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 
-int root_filter_on;
+constinit thread_local int root_filter_on;
 
-static Move allowed[MAX_ROOT_MOVES];
-static int allowed_count;
-static Move excluded[MAX_ROOT_MOVES];
-static int excluded_count;
+static constinit thread_local Move allowed[MAX_ROOT_MOVES] = {};
+static constinit thread_local int allowed_count;
+static constinit thread_local Move excluded[MAX_ROOT_MOVES] = {};
+static constinit thread_local int excluded_count;
 
 static void UpdateFilterFlag() { root_filter_on = allowed_count > 0 || excluded_count > 0; }
 
@@ -38,6 +38,11 @@ void ExcludeRootMove(Move move) {
 void ClearExcludedRootMoves() {
   excluded_count = 0;
   UpdateFilterFlag();
+}
+
+int AllowedRootMoves(Move* moves) {
+  for (int i = 0; i < allowed_count; ++i) moves[i] = allowed[i];
+  return allowed_count;
 }
 
 static bool Passes(Move move) {

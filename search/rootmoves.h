@@ -10,7 +10,7 @@ constexpr int MAX_ROOT_MOVES = 256;
 
 // Set while any move is kept out of the root; the searches read it before
 // filtering, so an unrestricted search costs one test per root node.
-extern int root_filter_on;
+extern constinit thread_local int root_filter_on;
 
 // Every move allowed again, none excluded.
 void ClearRootMoves();
@@ -19,6 +19,9 @@ void AllowRootMove(Move move);
 // Keeps `move` out of the root until ClearExcludedRootMoves.
 void ExcludeRootMove(Move move);
 void ClearExcludedRootMoves();
+// Copies the moves the root is restricted to into `moves` (room for
+// MAX_ROOT_MOVES) and answers their number, 0 for no restriction.
+int AllowedRootMoves(Move* moves);
 // Drops the moves kept out from the generated moves of ply 0.
 void FilterRootMoves();
 // The legal root moves of the current position that the filter lets

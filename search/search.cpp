@@ -9,26 +9,33 @@
 #include "platform/uciinput.h"
 #include "search/driver.h"
 #include "search/rootmoves.h"
+#include "search/threads.h"
 #include "search/ttable.h"
 
-Move pv[MAX_PLY][MAX_PLY];
-int pv_length[MAX_PLY];
-int follow_pv;
-int nodes;
-int qnodes;
-int max_quiescent_depth;
+constinit thread_local Move pv[MAX_PLY][MAX_PLY] = {};
+constinit thread_local int pv_length[MAX_PLY] = {};
+constinit thread_local int follow_pv;
+constinit thread_local int nodes;
+constinit thread_local int qnodes;
+constinit thread_local int max_quiescent_depth;
 
 uint32_t start_time;
 uint32_t stop_time;
-int search_aborted;
-std::jmp_buf abort_point;
+constinit thread_local int search_aborted;
+constinit thread_local std::jmp_buf abort_point = {};
 
 // Compares elapsed time with the budget rather than the reading with
 // stop_time, so a search that starts just before the clock wraps neither
 // stops at once nor runs for ever. Under the UCI loop the poll reads the
 // input too: a "stop" ends the search the way the clock does.
 // A search that ponders has no time limit until "ponderhit" starts its clock.
+// A helper thread reads neither the input nor the clock: the thread that
+// called the search stops it.
 void CheckTime() {
+  if (helper_index != 0) {
+    PollHelper();
+    return;
+  }
   bool stop_asked = false;
   if (uci_input_polling) {
     int event = PollUciInput();
@@ -38,8 +45,9 @@ void CheckTime() {
   uint32_t elapsed = CurrentTimeMs() - start_time;
   bool out_of_time = !search_pondering && elapsed >= stop_time - start_time;
   bool out_of_nodes = search_node_ceiling > 0 && nodes + qnodes >= search_node_ceiling;
+  PublishCallerNodes(nodes_before_iteration + nodes + qnodes);
   bool past_node_limit =
-      search_node_limit > 0 && nodes_before_iteration + nodes + qnodes >= search_node_limit;
+      search_node_limit > 0 && nodes_before_iteration + nodes + qnodes + HelperNodes() >= search_node_limit;
   if (out_of_time || out_of_nodes || past_node_limit || stop_asked) {
     search_aborted = 1;
     std::longjmp(abort_point, 1);

@@ -29,17 +29,18 @@ constexpr int LAST_PLY = MAX_PLY - 1;
 constexpr int CLASSIC_MAX_PLY = 32;
 constexpr int CLASSIC_LAST_PLY = CLASSIC_MAX_PLY - 1;
 
-extern Move pv[MAX_PLY][MAX_PLY];
-extern int pv_length[MAX_PLY];
-extern int follow_pv;
-extern int nodes;
-extern int qnodes;
-extern int max_quiescent_depth;
+// Each search thread's own, like the position it searches.
+extern constinit thread_local Move pv[MAX_PLY][MAX_PLY];
+extern constinit thread_local int pv_length[MAX_PLY];
+extern constinit thread_local int follow_pv;
+extern constinit thread_local int nodes;
+extern constinit thread_local int qnodes;
+extern constinit thread_local int max_quiescent_depth;
 
 extern uint32_t start_time;
 extern uint32_t stop_time;
-extern int search_aborted;
-extern std::jmp_buf abort_point;
+extern constinit thread_local int search_aborted;
+extern constinit thread_local std::jmp_buf abort_point;
 
 int AlphaBeta(int depth, int alpha, int beta);
 int Quiescence(int alpha, int beta, int qdepth);

@@ -68,10 +68,10 @@ static constexpr int REDUCTION_TABLE = 64;
 
 // What was moved where at each ply of the current line, for the
 // countermoves of the nodes below it.
-static int piece_to_at[MAX_PLY];
+static constinit thread_local int piece_to_at[MAX_PLY] = {};
 // The static score of each node of the current line (NO_TABLE_EVAL in
 // check): a node is "improving" when it beats its side's previous one.
-static int eval_at[MAX_PLY];
+static constinit thread_local int eval_at[MAX_PLY] = {};
 static int reduction[REDUCTION_TABLE][REDUCTION_TABLE];
 static bool reduction_ready;
 // Off for a search that must not miss a mate of its depth (UCI "go mate"):

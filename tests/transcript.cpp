@@ -1,6 +1,8 @@
 #include "transcript.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -432,4 +434,78 @@ void ExpectGolden(const std::string& name, const std::string& output) {
   }
   ASSERT_TRUE(fs::exists(path)) << "missing golden transcript " << path;
   EXPECT_EQ(ReadFile(path), masked) << "transcript " << name << " differs";
+}
+
+using PipeClock = std::chrono::steady_clock;
+
+PipeSession Start() {
+  PipeSession s;
+  s.folder = fs::temp_directory_path() / ("varnholt-uci-" + std::to_string(getpid()));
+  fs::create_directories(s.folder);
+  int in[2];
+  int out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) std::abort();
+  s.pid = fork();
+  if (s.pid == 0) {
+    dup2(in[0], STDIN_FILENO);
+    dup2(out[1], STDOUT_FILENO);
+    close(in[0]);
+    close(in[1]);
+    close(out[0]);
+    close(out[1]);
+    if (chdir(s.folder.c_str()) != 0) _exit(127);
+    execl(VARNHOLT_BINARY, "varnholt", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  s.to_program = in[1];
+  s.from_program = out[0];
+  return s;
+}
+
+void Send(PipeSession& s, const std::string& text) {
+  ssize_t written = write(s.to_program, text.data(), text.size());
+  ASSERT_EQ(written, static_cast<ssize_t>(text.size()));
+}
+
+std::string WaitFor(PipeSession& s, const std::string& prefix, int timeout_ms) {
+  auto deadline = PipeClock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    size_t end;
+    while ((end = s.unread.find('\n')) != std::string::npos) {
+      std::string line = s.unread.substr(0, end);
+      s.unread.erase(0, end + 1);
+      s.seen += line + "\n";
+      if (line.rfind(prefix, 0) == 0) return line;
+    }
+    int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - PipeClock::now()).count());
+    if (left <= 0) return "";
+    pollfd ready = {s.from_program, POLLIN, 0};
+    if (poll(&ready, 1, left) <= 0) continue;
+    char chunk[4096];
+    ssize_t n = read(s.from_program, chunk, sizeof chunk);
+    if (n <= 0) return "";
+    s.unread.append(chunk, static_cast<size_t>(n));
+  }
+}
+
+int Finish(PipeSession& s, int timeout_ms) {
+  if (s.to_program >= 0) close(s.to_program);
+  s.to_program = -1;
+  auto deadline = PipeClock::now() + std::chrono::milliseconds(timeout_ms);
+  int status = 0;
+  while (waitpid(s.pid, &status, WNOHANG) == 0) {
+    if (PipeClock::now() > deadline) {
+      kill(s.pid, SIGKILL);
+      waitpid(s.pid, &status, 0);
+      close(s.from_program);
+      fs::remove_all(s.folder);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  close(s.from_program);
+  fs::remove_all(s.folder);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

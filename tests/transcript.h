@@ -2,6 +2,9 @@
 // whole standard output with golden transcripts.
 #pragma once
 
+#include <sys/types.h>
+
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,3 +67,25 @@ void Session(const char* name, const std::string& input, const Fixture& files = 
 
 std::string ReadFile(const std::string& path);
 std::string TestDataPath(const std::string& name);
+
+// The program under pipes, for sessions whose lines must arrive at chosen
+// moments. Lines are read with a deadline, so a missing reply fails the
+// test instead of hanging it.
+struct PipeSession {
+  pid_t pid = -1;
+  int to_program = -1;
+  int from_program = -1;
+  std::string unread;
+  std::string seen;
+  std::filesystem::path folder;
+};
+
+// Starts the program in a fresh folder of its own under the pipes.
+PipeSession Start();
+void Send(PipeSession& s, const std::string& text);
+// The next line that starts with `prefix` (lines before it are kept in
+// `seen`), or "" when none came within `timeout_ms`.
+std::string WaitFor(PipeSession& s, const std::string& prefix, int timeout_ms);
+// Closes the program's input and returns its exit code (-1 if it had to be
+// killed).
+int Finish(PipeSession& s, int timeout_ms = 10000);

@@ -178,6 +178,7 @@ TEST(Xboard, ProtoverIsAnsweredByTheFeatureLines) {
       "feature name=1\n"
       "feature reuse=0\n"
       "feature ics=1\n"
+      "feature smp=1\n"
       "feature done=1\n";
   // Without an INI file or a book anywhere, comment lines say so first.
   const std::string report =

@@ -25,6 +25,9 @@
 // enough that an input which starts a search on every line stays fast.
 static constexpr int FUZZ_DEPTH_CEILING = 2;
 static constexpr int FUZZ_NODE_CEILING = 1024;
+// "setoption name Threads value 256" must not cost an input hundreds of
+// threads; two still take the helpers' path.
+static constexpr int FUZZ_THREAD_CEILING = 2;
 static constexpr int FUZZ_TABLE_MB = 1;
 // A UCI "setoption name Hash" may grow the table this far.
 static constexpr int FUZZ_HASH_MAX_MB = 4;
@@ -50,6 +53,7 @@ void InitEngineOnce() {
   InitZobrist();
   search_depth_ceiling = FUZZ_DEPTH_CEILING;
   search_node_ceiling = FUZZ_NODE_CEILING;
+  search_thread_ceiling = FUZZ_THREAD_CEILING;
   uci_hash_max_mb = FUZZ_HASH_MAX_MB;
 }
 

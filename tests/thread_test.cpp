@@ -1,0 +1,414 @@
+// The tournament search with helper threads: the shared table under
+// concurrent stores, searches that must still find the mates and legal
+// moves of one thread, counts summed over the threads, and the protocols'
+// stop, ponderhit, quit, MultiPV and analysis with several threads through
+// the real program. The ThreadSanitizer build runs exactly these tests.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board/attack.h"
+#include "board/board.h"
+#include "board/makemove.h"
+#include "board/movegen.h"
+#include "board/notation.h"
+#include "engine_setup.h"
+#include "platform/settings.h"
+#include "position_helpers.h"
+#include "search/deeptable.h"
+#include "search/driver.h"
+#include "search/search.h"
+#include "search/threads.h"
+#include "search/ttable.h"
+#include "text_scan.h"
+#include "transcript.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> found;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(prefix, 0) == 0) found.push_back(line);
+  return found;
+}
+
+long long Field(const std::string& info, const std::string& name) {
+  const std::string number = NumberAfter(info, " " + name + " ");
+  return number.empty() ? -1 : std::stoll(number);
+}
+
+// A fixed-depth tournament search of the current position with `threads`
+// threads, as a protocol would run it, printing nothing.
+void SearchWithThreads(int threads, int depth) {
+  search_mode = SEARCH_TOURNAMENT;
+  search_threads = threads;
+  max_depth = depth;
+  time_limit_ms = 1000000000;
+  time_target_ms = 0;
+  SearchBestMove(OUTPUT_SILENT);
+  search_threads = 1;
+}
+
+// Whether the side to move is checkmated: in check, and no legal move.
+bool IsCheckmated() {
+  if (!InCheck(side)) return false;
+  GenerateMoves();
+  for (int i = ply_first[ply]; i < ply_end[ply]; ++i) {
+    if (!MakeMove(move_list[i].move)) continue;
+    TakeBack();
+    return false;
+  }
+  return true;
+}
+
+// Whether the side to move has a move that mates at once.
+bool HasMateInOne() {
+  GenerateMoves();
+  const int first = ply_first[ply];
+  const int end = ply_end[ply];
+  for (int i = first; i < end; ++i) {
+    if (!MakeMove(move_list[i].move)) continue;
+    const bool mate = IsCheckmated();
+    TakeBack();
+    if (mate) return true;
+  }
+  return false;
+}
+
+// Whether `move` mates in two: every reply leaves a mate in one. Worked out
+// here by brute force, not by the engine's search.
+bool MatesInTwo(Move move) {
+  if (!MakeMove(move)) return false;
+  bool all_replies_lose = true;
+  bool any_reply = false;
+  GenerateMoves();
+  const int first = ply_first[ply];
+  const int end = ply_end[ply];
+  for (int i = first; i < end && all_replies_lose; ++i) {
+    if (!MakeMove(move_list[i].move)) continue;
+    any_reply = true;
+    if (!HasMateInOne()) all_replies_lose = false;
+    TakeBack();
+  }
+  TakeBack();
+  return any_reply && all_replies_lose;
+}
+
+}  // namespace
+
+// The table under four threads that store and probe the same few thousand
+// positions at once, each position's data made from its key: a probe that
+// hits must give back exactly that position's data, never a mixture of two
+// stores. (The ThreadSanitizer build also holds every access to it.)
+TEST(SearchThreads, TableNeverGivesOnePositionAnothersEntry) {
+  InitEngineForTests();
+  ClearTable();
+  AgeDeepTable();
+  constexpr int KEYS = 4096;
+  constexpr int OPERATIONS = 200000;
+  constexpr int THREADS = 4;
+  std::vector<uint64_t> keys(KEYS);
+  uint64_t state = 0x243F6A8885A308D3ull;
+  for (uint64_t& key : keys) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    key = state | 1;
+  }
+  // Each key's entry: a depth, score and move derived from the key alone.
+  auto depth_of = [](uint64_t key) { return static_cast<int>(key >> 58); };
+  auto score_of = [](uint64_t key) { return static_cast<int>((key >> 20) & 0x3FFF) - 8000; };
+  auto move_of = [](uint64_t key) {
+    return MakeMoveId(static_cast<int>(key & 63), static_cast<int>((key >> 6) & 63), 0, MOVE_PAWN);
+  };
+  std::atomic<int> hits{0};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < THREADS; ++t) {
+    workers.emplace_back([&, t] {
+      uint64_t pick = 0x9E3779B97F4A7C15ull * static_cast<uint64_t>(t + 1);
+      for (int i = 0; i < OPERATIONS; ++i) {
+        pick = pick * 6364136223846793005ull + 1442695040888963407ull;
+        const uint64_t key = keys[(pick >> 33) % KEYS];
+        if ((pick >> 32) & 1) {
+          StoreDeep(key, depth_of(key), BOUND_EXACT, score_of(key), move_of(key), score_of(key) / 2);
+          continue;
+        }
+        DeepEntry e;
+        if (!ProbeDeep(key, &e)) continue;
+        hits.fetch_add(1, std::memory_order_relaxed);
+        if (e.depth != depth_of(key) || e.score != score_of(key) || e.move != MoveCode(move_of(key)) ||
+            e.eval != score_of(key) / 2)
+          wrong.fetch_add(1, std::memory_order_relaxed);
+      }
+    });
+  }
+  for (std::thread& w : workers) w.join();
+  EXPECT_GT(hits.load(), OPERATIONS / 10);
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+// A slot whose two words come from different stores, as a store of another
+// thread half done leaves it, is found under neither position.
+TEST(SearchThreads, TornSlotIsFoundUnderNeitherKey) {
+  InitEngineForTests();
+  ClearTable();
+  AgeDeepTable();
+  const uint64_t first = 0x0123456789ABCDEFull;
+  const uint64_t second = 0x0FEDCBA987654321ull;
+  StoreDeep(first, 7, BOUND_LOWER, 120, NO_MOVE, 30);
+  StoreDeep(second, 3, BOUND_UPPER, -45, NO_MOVE, -10);
+  DeepEntry e;
+  ASSERT_EQ(ProbeDeep(first, &e), 1);
+  ASSERT_EQ(ProbeDeep(second, &e), 1);
+  // The table's words as pairs (key mixed with data, data): the two slots
+  // in use, and their data words exchanged.
+  uint64_t* words = reinterpret_cast<uint64_t*>(tt_base);
+  const uint64_t pairs = DeepBucketCount() * DEEP_BUCKET_SIZE;
+  std::vector<uint64_t> used;
+  for (uint64_t p = 0; p < pairs; ++p)
+    if (words[2 * p] != 0) used.push_back(p);
+  ASSERT_EQ(used.size(), 2u);
+  std::swap(words[2 * used[0] + 1], words[2 * used[1] + 1]);
+  EXPECT_EQ(ProbeDeep(first, &e), 0);
+  EXPECT_EQ(ProbeDeep(second, &e), 0);
+}
+
+// With helpers the search still plays a legal move and finds the mates of
+// a fixed depth: a mate in two (its move checked here by brute force, since
+// the rook ladder has two), and black's mate in three.
+TEST(SearchThreads, FindTheMatesOfOneThread) {
+  struct Case {
+    const char* fen;
+    int depth;
+    int mate_in;
+  };
+  const Case cases[] = {
+      {"7k/8/8/8/8/8/R7/1R4K1 w - - 0 30", 6, 2},
+      {"2k5/8/3K4/8/8/8/8/7R w - - 0 30", 6, 2},
+      {"r1b1kb1r/pppp1ppp/5q2/4n3/3KP3/2N3PN/PPP4P/R1BQ1B1R b kq - 0 30", 8, 3},
+  };
+  for (int threads = 2; threads <= 4; ++threads) {
+    for (const Case& c : cases) {
+      InitEngineForTests();
+      LoadFenText(c.fen);
+      SearchWithThreads(threads, c.depth);
+      const Move best = pv[0][0];
+      EXPECT_EQ(IsGeneratedLegalMove(best), 1) << c.fen << " threads " << threads;
+      EXPECT_EQ(search_score, MATE_SCORE - (2 * c.mate_in - 1)) << c.fen << " threads " << threads;
+      if (c.mate_in == 2) {
+        EXPECT_TRUE(MatesInTwo(best)) << c.fen << " " << MoveToText(best);
+      } else {
+        EXPECT_STREQ(MoveToText(best), "f8c5") << " threads " << threads;
+      }
+    }
+  }
+}
+
+// The counts that a search reports, in UCI and in xboard, are the calling
+// thread's and the helpers' together; and a search of one thread after
+// searches of four is the same search as on a fresh engine (nothing of the
+// helpers stays behind).
+TEST(SearchThreads, ReportsTheNodesOfAllThreadsAndLeavesNothingBehind) {
+  const char* fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+  InitEngineForTests();
+  LoadFenText(fen);
+  SearchWithThreads(1, 7);
+  const long long alone = nodes_before_iteration;
+  ASSERT_GT(alone, 0);
+  EXPECT_EQ(HelperNodes(), 0);
+
+  InitEngineForTests();
+  LoadFenText(fen);
+  search_mode = SEARCH_TOURNAMENT;
+  search_threads = 4;
+  // Deep enough that the helpers have counted (and published) long before
+  // the last report, on a busy machine too.
+  max_depth = 10;
+  time_limit_ms = 1000000000;
+  time_target_ms = 0;
+  const std::string out = Captured([] { SearchBestMove(OUTPUT_UCI); });
+  search_threads = 1;
+  const long long own = nodes_before_iteration;
+  const long long helpers = HelperNodes();
+  EXPECT_GT(helpers, 0);
+  const std::vector<std::string> infos = LinesStartingWith(out, "info depth 10 ");
+  ASSERT_EQ(infos.size(), 1u) << out;
+  // The helpers may still count between the last report and their stop.
+  EXPECT_GT(Field(infos[0], "nodes"), own) << infos[0];
+  EXPECT_LE(Field(infos[0], "nodes"), own + helpers) << infos[0];
+
+  // xboard's thinking lines count each iteration's nodes: together, every
+  // thread's nodes up to the last line.
+  InitEngineForTests();
+  LoadFenText(fen);
+  search_threads = 4;
+  const std::string post = Captured([] { SearchBestMove(OUTPUT_XBOARD); });
+  search_threads = 1;
+  long long posted = 0;
+  std::istringstream lines(post);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    long long depth, score, centiseconds, count;
+    if (words >> depth >> score >> centiseconds >> count) posted += count;
+  }
+  EXPECT_GT(posted, nodes_before_iteration) << post;
+  EXPECT_LE(posted, nodes_before_iteration + HelperNodes()) << post;
+
+  InitEngineForTests();
+  LoadFenText(fen);
+  SearchWithThreads(1, 7);
+  EXPECT_EQ(nodes_before_iteration, alone);
+  EXPECT_EQ(HelperNodes(), 0);
+}
+
+// A search on the clock with helpers ends on its time like one alone.
+TEST(SearchThreads, TimedSearchStopsTheHelpers) {
+  InitEngineForTests();
+  LoadFenText("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+  search_mode = SEARCH_TOURNAMENT;
+  search_threads = 3;
+  max_depth = MAX_PLY;
+  time_limit_ms = 300;
+  time_target_ms = 0;
+  const auto start = Clock::now();
+  SearchBestMove(OUTPUT_SILENT);
+  search_threads = 1;
+  const double ms = MsSince(start);
+  EXPECT_GE(ms, 250);
+  EXPECT_LT(ms, 3000);
+  EXPECT_EQ(IsGeneratedLegalMove(pv[0][0]), 1);
+  time_limit_ms = DEFAULT_TIME_LIMIT_MS;
+}
+
+// The option: shown, clamped to 1..256, refused without a number, and
+// taken between searches of one session, every search answering.
+TEST(SearchThreads, UciThreadsOptionIsClampedAndTakenBetweenSearches) {
+  RunResult run = RunUciScript(
+      "uci\nsetoption name Threads value 1000\nuci\nsetoption name Threads value -3\nuci\n"
+      "setoption name Threads value many\nsetoption name Threads value 3\nuci\n"
+      "position startpos moves e2e4\ngo depth 6\nsetoption name Threads value 1\nucinewgame\n"
+      "position startpos moves e2e4\ngo depth 6\n"
+      "setoption name Threads value 2\nposition startpos moves e2e4 e7e5\ngo depth 6\nquit\n");
+  EXPECT_EQ(run.exit_code, 0);
+  const std::vector<std::string> options = LinesStartingWith(run.output, "option name Threads ");
+  ASSERT_EQ(options.size(), 4u) << run.output;
+  EXPECT_EQ(options[0], "option name Threads type spin default 1 min 1 max 256");
+  EXPECT_EQ(options[1], "option name Threads type spin default 256 min 1 max 256");
+  EXPECT_EQ(options[2], "option name Threads type spin default 1 min 1 max 256");
+  EXPECT_EQ(options[3], "option name Threads type spin default 3 min 1 max 256");
+  EXPECT_EQ(LinesStartingWith(run.output, "info string Threads needs a number of threads").size(), 1u);
+  const std::vector<std::string> best = LinesStartingWith(run.output, "bestmove ");
+  ASSERT_EQ(best.size(), 3u) << run.output;
+  for (const std::string& b : best) EXPECT_NE(b, "bestmove 0000");
+  // The second search, alone, reports what one thread always reports.
+  RunResult alone = RunUciScript("uci\nposition startpos moves e2e4\ngo depth 6\nquit\n");
+  const std::vector<std::string> alone_infos = LinesStartingWith(alone.output, "info depth 6 ");
+  std::vector<std::string> infos = LinesStartingWith(run.output, "info depth 6 ");
+  ASSERT_EQ(infos.size(), 3u);
+  ASSERT_EQ(alone_infos.size(), 1u);
+  EXPECT_EQ(Field(infos[1], "nodes"), Field(alone_infos[0], "nodes"));
+}
+
+// "go nodes" counts every thread's nodes: four threads stop at the limit
+// as one does, within the polls' slack of each thread.
+TEST(SearchThreads, NodeLimitCountsEveryThread) {
+  RunResult run = RunUciScript("uci\nsetoption name Threads value 4\nposition startpos\ngo nodes 60000\nquit\n");
+  EXPECT_EQ(run.exit_code, 0);
+  const std::vector<std::string> infos = LinesStartingWith(run.output, "info depth ");
+  ASSERT_GE(infos.size(), 2u) << run.output;
+  const long long last = Field(infos.back(), "nodes");
+  EXPECT_GE(last, 60000);
+  // Each thread may pass the limit by its polls' interval and the time it
+  // takes to see the stop; the calling thread alone would count to the
+  // limit while three helpers counted as much again each.
+  EXPECT_LE(last, 60000 + 4 * 8 * 1024) << infos.back();
+  EXPECT_EQ(LinesStartingWith(run.output, "bestmove ").size(), 1u);
+}
+
+// MultiPV with helpers: the lines stay distinct and best first.
+TEST(SearchThreads, MultiPvWithHelpers) {
+  RunResult run = RunUciScript(
+      "uci\nsetoption name Threads value 3\nsetoption name MultiPV value 3\nposition startpos moves e2e4\n"
+      "go depth 6\nquit\n");
+  EXPECT_EQ(run.exit_code, 0);
+  std::vector<std::string> depth6 = LinesStartingWith(run.output, "info depth 6 ");
+  ASSERT_EQ(depth6.size(), 3u) << run.output;
+  std::vector<std::string> first_moves;
+  int previous_score = 1 << 30;
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NE(depth6[k].find(" multipv " + std::to_string(k + 1) + " "), std::string::npos) << depth6[k];
+    const std::string score = NumberAfter(depth6[k], " score cp ");
+    ASSERT_FALSE(score.empty()) << depth6[k];
+    EXPECT_LE(std::stoi(score), previous_score);
+    previous_score = std::stoi(score);
+    const size_t pv = depth6[k].find(" pv ");
+    ASSERT_NE(pv, std::string::npos);
+    first_moves.push_back(depth6[k].substr(pv + 4, 4));
+  }
+  EXPECT_NE(first_moves[0], first_moves[1]);
+  EXPECT_NE(first_moves[1], first_moves[2]);
+  EXPECT_NE(first_moves[0], first_moves[2]);
+  const std::vector<std::string> best = LinesStartingWith(run.output, "bestmove ");
+  ASSERT_EQ(best.size(), 1u);
+  EXPECT_EQ(best[0].substr(9, 4), first_moves[0]);
+}
+
+// "stop", "ponderhit" and "quit" reach a search of four threads as they
+// reach one alone.
+TEST(SearchThreads, StopPonderhitAndQuitWithHelpers) {
+  PipeSession s = Start();
+  Send(s, "uci\nsetoption name Threads value 4\nsetoption name Ponder value true\n");
+  ASSERT_NE(WaitFor(s, "uciok", 10000), "");
+  Send(s, "position startpos\ngo infinite\n");
+  EXPECT_EQ(WaitFor(s, "bestmove", 800), "");
+  auto sent = Clock::now();
+  Send(s, "stop\n");
+  std::string best = WaitFor(s, "bestmove ", 5000);
+  EXPECT_NE(best, "");
+  EXPECT_NE(best, "bestmove 0000");
+  EXPECT_LT(MsSince(sent), 1000);
+  // Pondering: no answer past the movetime until "ponderhit", then within it.
+  Send(s, "position startpos moves e2e4 e7e5\ngo ponder movetime 300\n");
+  EXPECT_EQ(WaitFor(s, "bestmove", 800), "");
+  auto hit = Clock::now();
+  Send(s, "ponderhit\n");
+  EXPECT_NE(WaitFor(s, "bestmove ", 3000), "");
+  EXPECT_GE(MsSince(hit), 250);
+  EXPECT_LE(MsSince(hit), 2000);
+  // Quit in the middle of a search ends the program at once, cleanly.
+  Send(s, "position startpos moves d2d4\ngo infinite\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  auto quit = Clock::now();
+  Send(s, "quit\n");
+  EXPECT_NE(WaitFor(s, "bestmove ", 3000), "");
+  EXPECT_EQ(Finish(s, 3000), 0);
+  EXPECT_LT(MsSince(quit), 2000);
+}
+
+// xboard's "cores" sets the threads of the tournament search: a game move,
+// an analysis that "exit" ends, and a move again after "cores 0" (one thread).
+TEST(SearchThreads, XboardCoresPlaysAndAnalyses) {
+  RunResult run = RunProgram(
+      "xboard\nprotover 2\ncores 3\nnew\nsd 6\npost\ne2e4\nforce\nanalyze\nexit\ncores 0\nsd 4\ngo\nquit\n",
+      {{"varnholt_5_00.ini", "#SEARCH_MODE tournament\n"}}, 120);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(run.output.find("feature smp=1\n"), std::string::npos);
+  const std::vector<std::string> moves = LinesStartingWith(run.output, "move ");
+  ASSERT_EQ(moves.size(), 2u) << run.output;
+  for (const std::string& m : moves) EXPECT_EQ(m.size(), 9u) << m;
+  EXPECT_EQ(run.output.find("Error"), std::string::npos) << run.output;
+}
