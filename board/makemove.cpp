@@ -179,10 +179,9 @@ uint64_t MoveKeyChange(Move move) {
   return change;
 }
 
-// Ends a 960 castle that was not refused: the turn, the counters and the
-// key, as the other moves end.
+// Ends a move that was not refused: the turn, the counters and the key.
 template <bool verify_key>
-static void FinishCastle960(int new_fifty, int new_castle, int new_ep, uint64_t key) {
+[[gnu::always_inline]] static inline void FinishMove(int new_fifty, int new_castle, int new_ep, uint64_t key) {
   side ^= 1;
   xside ^= 1;
   fifty = new_fifty;
@@ -219,7 +218,7 @@ template <bool verify_key>
     CHECK_INVARIANT(PositionIsConsistent(), "board");
     return 0;
   }
-  FinishCastle960<verify_key>(fifty + 1, castle & castle_mask[c.king_from] & castle_mask[c.rook_from], NO_EP, key);
+  FinishMove<verify_key>(fifty + 1, castle & castle_mask[c.king_from] & castle_mask[c.rook_from], NO_EP, key);
   return 1;
 }
 
@@ -278,22 +277,7 @@ static inline int MakeMoveWith(Move move) {
     return 0;
   }
 
-  side ^= 1;
-  xside ^= 1;
-  fifty = new_fifty;
-  castle = new_castle;
-  ep = new_ep;
-  ++hply;
-  ++ply;
-
-  if (verify_key) {
-    board_key = ComputeKey();
-    if (board_key != key) CheckFailed("board_key == new_key", "board");
-  } else {
-    board_key = key;
-    CHECK_INVARIANT(board_key == ComputeKey(), "board");
-  }
-  CHECK_INVARIANT(PieceSetsMatchBoard(), "board");
+  FinishMove<verify_key>(new_fifty, new_castle, new_ep, key);
   return 1;
 }
 
