@@ -213,7 +213,10 @@ template <bool verify_key>
   undo.fifty = fifty;
   undo.key = board_key;
   PlaceCastle960(c.king_from, c.rook_from, c.king_to, c.rook_to, side);
-  if (SquareAttacked(c.king_to, xside)) {
+  // The king found first is the one every other move is held to: a set-up
+  // with two kings of a side must not let a castle leave that one attacked.
+  int king = FindKing(side);
+  if (SquareAttacked(c.king_to, xside) || (king >= 0 && SquareAttacked(king, xside))) {
     PlaceCastle960(c.king_to, c.rook_to, c.king_from, c.rook_from, side);
     CHECK_INVARIANT(PositionIsConsistent(), "board");
     return 0;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "board/attack.h"
+#include "board/chess960.h"
 #include "board/board.h"
 #include "board/keys.h"
 #include "board/makemove.h"
@@ -129,4 +130,36 @@ TEST(FuzzFindings, CastleClaimedWithoutItsKingAtHome) {
     ply = 0;
   }
   EXPECT_EQ(castles, 2);
+}
+
+// A Chess960 FEN with two black kings (e8 and d5): after a white move, Black
+// castled with the e8 king while the d5 king, the one every other move is
+// held to, stood attacked, and the castle was made. Every move that make
+// takes, two plies deep, now leaves its side's first king unattacked.
+TEST(FuzzFindings, Chess960CastleBesideASecondKingInCheck) {
+  const std::string fen = CorpusFile("fen", "regress-960-castle-second-king.fen");
+  InitEngineForTests();
+  chess960 = 1;
+  LoadFenText(fen.c_str());
+  int made = 0;
+  int castles = 0;
+  ply = 0;
+  GenerateMoves();
+  for (int i = ply_first[0]; i < ply_end[0]; ++i) {
+    if (!MakeMove(move_list[i].move)) continue;
+    ASSERT_FALSE(InCheck(xside)) << MoveToText(move_list[i].move);
+    GenerateMoves();
+    for (int j = ply_first[1]; j < ply_end[1]; ++j) {
+      Move reply = move_list[j].move;
+      if (reply.bits & MOVE_CASTLE) ++castles;
+      if (!MakeMove(reply)) continue;
+      ++made;
+      EXPECT_FALSE(InCheck(xside)) << MoveToText(move_list[i].move) << " " << MoveToText(reply);
+      TakeBack();
+    }
+    TakeBack();
+  }
+  chess960 = 0;
+  EXPECT_GT(made, 0);
+  EXPECT_GT(castles, 0);
 }
