@@ -125,6 +125,13 @@ TEST(ClockPlan, AnOverheadAboveTheIncrementIsKeptForEveryMoveAhead) {
     }
     EXPECT_GE(moves, paid ? ENDLESS_MOVES : LONG_GAME_MOVES) << c.base_ms << " + " << c.increment_ms << ", lag " << c.lag_ms;
   }
+  // Once such a clock can pay for nothing more, a move thinks 1 ms; where
+  // the increment pays the overhead, a low clock still thinks its 5 ms.
+  for (int remaining : {400, 250, 120}) {
+    EXPECT_EQ(PlanMoveTime(remaining, 10, 0, 50).hard_ms, 1) << remaining;
+    EXPECT_EQ(PlanMoveTime(remaining, 0, 0, 30).hard_ms, 1) << remaining;
+    EXPECT_GE(PlanMoveTime(remaining, 100, 0, 50).hard_ms, 5) << remaining;
+  }
 }
 
 // The search's clock keeps time even when someone sets the system's time:
