@@ -2,8 +2,12 @@
 
 #include <algorithm>
 
-// Without a control ahead, the game is taken to last this many more moves.
-static constexpr int SUDDEN_DEATH_MOVES = 28;
+// Without a control ahead, the clock is spent as if the game lasted this
+// many more moves (games at a fixed clock end with a third of it unused
+// when this is 28), and a link slower than the increment is paid for as if
+// it lasted the longer count: a lag costs every move, however short.
+static constexpr int SUDDEN_DEATH_MOVES = 20;
+static constexpr int SUDDEN_DEATH_LAGGING_MOVES = 28;
 // Controls further away than this are planned as if they were this close.
 static constexpr int MOVES_TO_GO_CAP = 50;
 static constexpr int RESERVE_SHARE = 2;        // at most half of a small clock
@@ -24,7 +28,8 @@ MoveTime PlanMoveTime(int remaining_ms, int increment_ms, int moves_to_go, int o
   // Where the overhead outruns the increment, every move ahead costs the
   // clock the difference whatever it thinks: the clock has to pay for all
   // of them, not just for this one, or a long game loses on time.
-  long long deficit = std::max<long long>(overhead - increment, 0) * moves;
+  long long lagging_moves = moves_to_go > 0 ? moves : SUDDEN_DEATH_LAGGING_MOVES;
+  long long deficit = std::max<long long>(overhead - increment, 0) * lagging_moves;
   long long usable = std::max<long long>(remaining - reserve - overhead - deficit, 0);
   // Most of what the increment gives beyond the move's overhead is spent at
   // once; the rest builds the clock up again once it has run low.

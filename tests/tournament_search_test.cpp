@@ -698,21 +698,21 @@ TEST(TimePlan, PerMoveTargets) {
     int target_ms, hard_ms;
   };
   const Case cases[] = {
-      // 10 s + 0.1 s at the start: a 28th of what is usable, most of the increment
-      {10000, 100, 0, 385, 1155},
+      // 10 s + 0.1 s at the start: a 20th of what is usable, most of the increment
+      {10000, 100, 0, 512, 1536},
       // 40 moves in a minute, at the start (the overhead of each move to go kept back)
       {60000, 0, 40, 1426, 4278},
       // the last move before the control: at most a quarter of what is left
       {5000, 0, 1, 1160, 1160},
       // the last second of a 10 s + 0.1 s game: little more than the increment
-      {1000, 100, 0, 75, 219},
+      {1000, 100, 0, 83, 219},
       // below the reserve: less than the increment, so the clock grows again
-      {400, 100, 0, 57, 94},
+      {400, 100, 0, 60, 94},
       // nothing usable and no increment: a small part of what is left
       {50, 0, 0, 1, 1},
       {0, 0, 0, 0, 0},
       // no overflow at the ends of the range
-      {2147483647, 3600000, 0, 76751125, 230253375},
+      {2147483647, 3600000, 0, 104961087, 314883261},
   };
   for (const Case& c : cases) {
     MoveTime t = PlanMoveTime(c.remaining_ms, c.increment_ms, c.moves_to_go);
