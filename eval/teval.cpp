@@ -55,6 +55,7 @@ struct Maps {
   uint64_t pawn_attacks[2];
   uint64_t minor_attacks[2];
   uint64_t rook_attacks[2];
+  uint64_t piece_attacks[2][PIECE_TYPES];  // knights, bishops, rooks and queens by kind
   uint64_t all_attacks[2];
   uint64_t king_zone[2];  // around the king of that colour
   int king_square[2];     // -1 without a king
@@ -192,6 +193,7 @@ static void PiecesOfKind(int c, Maps* m, Sum* sum) {
     const uint64_t attacks = PieceAttacks<PIECE>(s, m->occupied);
     Add<TRACE>(sum, Mobility<PIECE>(Popcount(attacks & safe)), 1, c);
     m->all_attacks[c] |= attacks;
+    m->piece_attacks[c][PIECE] |= attacks;
     if (PIECE == KNIGHT || PIECE == BISHOP) {
       m->minor_attacks[c] |= attacks;
       if (IsOutpost(c, s, *m)) Add<TRACE>(sum, PIECE == KNIGHT ? w.knight_outpost : w.bishop_outpost, 1, c);
@@ -333,6 +335,19 @@ static inline int NearestInFront(int color, uint64_t pawns, int rank) {
   return RelativeRank(color, color == WHITE ? LowestSquare(pawns) : HighestSquare(pawns));
 }
 
+// The checks that the pieces of `c` could give the enemy king on `k` from
+// squares that the king's side does not guard.
+template <bool TRACE>
+static void SafeChecks(int c, int k, const Maps& m, Sum* sum) {
+  const TaperedWeights& w = tapered_weights;
+  const uint64_t safe = ~m.all_attacks[c ^ 1] & ~color_set[c];
+  const uint64_t diagonal = BishopAttacks(k, m.occupied);
+  const uint64_t straight = RookAttacks(k, m.occupied);
+  const uint64_t from[PIECE_TYPES] = {0, 0, ray_sets.knight[k], diagonal, straight, diagonal | straight, 0};
+  for (int piece = KNIGHT; piece <= QUEEN; ++piece)
+    if (uint64_t set = from[piece] & m.piece_attacks[c][piece] & safe) Add<TRACE>(sum, w.safe_check[piece], Popcount(set), c);
+}
+
 // The king of one colour: its square, its pawn shelter and the enemy's
 // pawn storm, and the enemy's attack on its zone.
 template <bool TRACE>
@@ -355,6 +370,9 @@ static void King(int c, const Maps& m, Sum* sum) {
   if (m.zone_attackers[o] >= KING_ATTACKERS_NEEDED)
     for (int piece = PAWN; piece <= QUEEN; ++piece)
       if (m.zone_attacks[o][piece] != 0) Add<TRACE>(sum, w.king_zone_attack[piece], m.zone_attacks[o][piece], o);
+  const int attackers = m.zone_attackers[o] < LAST_RANK ? m.zone_attackers[o] : LAST_RANK;
+  Add<TRACE>(sum, w.king_attackers[attackers], 1, o);
+  SafeChecks<TRACE>(o, k, m, sum);
 }
 
 // Enemy pieces that a pawn, a minor piece or a rook of `c` attacks, enemy
@@ -537,6 +555,7 @@ static int Evaluation() {
     m.all_attacks[c] = (k >= 0 ? ray_sets.king[k] : 0) | m.pawn_attacks[c];
     m.minor_attacks[c] = 0;
     m.rook_attacks[c] = 0;
+    for (int piece = KNIGHT; piece <= QUEEN; ++piece) m.piece_attacks[c][piece] = 0;
     m.zone_attackers[c] = 0;
   }
   for (int c = WHITE; c <= BLACK; ++c) {

@@ -50,6 +50,12 @@ struct TaperedWeights {
   // by how far it has come from its own side (0: none).
   TaperedPair pawn_shelter[RANKS];
   TaperedPair pawn_storm[RANKS];
+  // The squares from which an enemy piece of each kind could give check
+  // next move, where no piece or pawn of the king's side guards them.
+  TaperedPair safe_check[PIECE_TYPES];
+  // Once, by the number of enemy pieces that attack the king's zone (7: that
+  // many or more).
+  TaperedPair king_attackers[RANKS];
   // Pieces.
   TaperedPair bishop_pair;
   TaperedPair rook_open_file;

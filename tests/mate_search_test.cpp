@@ -1,7 +1,11 @@
 // Short mates: a mate search ("go mate N") finds every mate in N moves, and
-// a plain search of 2N + 2 plies reports it too. The positions come from the
-// engine's own games (tests/data/mate_positions.txt, made by
-// tests/tools/collect_mates.py), each with its shortest mate.
+// a plain search finds them too, within a budget of nodes. A fixed depth is
+// the wrong measure for the plain search: how deep its pruning lets a mate
+// show in an ending already won moves with every change of the evaluation,
+// while the nodes it takes stay few. The positions come from the engine's
+// own games (tests/data/mate_positions.txt, made by
+// tests/tools/collect_mates.py, and mate_positions_games.txt, made by
+// tests/tools/mates_from_games.py), each with its shortest mate.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -25,9 +29,9 @@ struct MatePosition {
   int moves;
 };
 
-std::vector<MatePosition> ReadMatePositions() {
+std::vector<MatePosition> ReadMatePositions(const char* file) {
   std::vector<MatePosition> positions;
-  std::istringstream rows(ReadFile(TestDataPath("mate_positions.txt")));
+  std::istringstream rows(ReadFile(TestDataPath(file)));
   std::string row;
   while (std::getline(rows, row)) {
     size_t bar = row.find('|');
@@ -37,9 +41,11 @@ std::vector<MatePosition> ReadMatePositions() {
   return positions;
 }
 
+constexpr long long PLAIN_SEARCH_NODES = 500000;
+
 // The score of a search of `fen` from a cleared table, the tournament search
-// with the evaluation the engine plays with.
-int SearchFromScratch(const std::string& fen, int depth, int mate_moves) {
+// with the evaluation the engine plays with; a node limit of 0 is none.
+int SearchFromScratch(const std::string& fen, int depth, int mate_moves, long long node_limit = 0) {
   InitEngineForTests();
   LoadFenText(fen);
   ClearTable();
@@ -50,8 +56,10 @@ int SearchFromScratch(const std::string& fen, int depth, int mate_moves) {
   time_limit_ms = 1000000000;
   time_target_ms = 0;
   mate_search_moves = mate_moves;
+  search_node_limit = node_limit;
   SearchBestMove(OUTPUT_SILENT);
   // Tests that share the process expect the start-up settings.
+  search_node_limit = 0;
   mate_search_moves = 0;
   search_mode = SEARCH_CLASSIC;
   tournament_eval = EVAL_CLASSIC;
@@ -63,12 +71,28 @@ int MateScore(int moves) { return MATE_SCORE - (2 * moves - 1); }
 }  // namespace
 
 TEST(MateSearch, FindsEveryShortMateOfTheEnginesGames) {
-  const std::vector<MatePosition> positions = ReadMatePositions();
+  const std::vector<MatePosition> positions = ReadMatePositions("mate_positions.txt");
   ASSERT_GE(positions.size(), 20u);
   for (const MatePosition& p : positions) {
     EXPECT_EQ(SearchFromScratch(p.fen, 2 * p.moves, p.moves), MateScore(p.moves)) << "go mate: " << p.fen;
-    EXPECT_EQ(SearchFromScratch(p.fen, 2 * p.moves + 2, 0), MateScore(p.moves)) << "depth: " << p.fen;
+    EXPECT_EQ(SearchFromScratch(p.fen, MAX_PLY, 0, PLAIN_SEARCH_NODES), MateScore(p.moves)) << "plain: " << p.fen;
   }
+}
+
+// A plain search of 30,000 nodes (a few hundredths of a second) finds most
+// short mates of the games, as often as the searches before it: 217 of the
+// 240 (36738f0 and 8723ab9), 218 with the evaluation's safe checks. The bar
+// leaves room for the few that any change of the evaluation or the pruning
+// moves across the budget; a search that prunes quiet checks like other
+// quiet moves finds only 200.
+TEST(MateSearch, PlainSearchFindsShortMatesAsOftenAsBefore) {
+  constexpr long long NODES = 30000;
+  constexpr int AT_LEAST = 210;
+  const std::vector<MatePosition> positions = ReadMatePositions("mate_positions_games.txt");
+  ASSERT_EQ(positions.size(), 240u);
+  int found = 0;
+  for (const MatePosition& p : positions) found += SearchFromScratch(p.fen, MAX_PLY, 0, NODES) == MateScore(p.moves);
+  EXPECT_GE(found, AT_LEAST) << found << " of " << positions.size();
 }
 
 // The two mates of the issue report through UCI: a queen's mate in two

@@ -397,6 +397,46 @@ TEST(TaperedEval, AnAttackOnAKingsZoneCountsForTheAttacker) {
   EXPECT_EQ(trace.count[queen], 0);
 }
 
+// A square from which a piece could check the enemy king next move counts
+// for the piece's side, unless the king's side guards it or the piece's own
+// side stands on it; a piece of its own on the king's line hides the
+// squares beyond. The attackers of a king's zone count once, by how many.
+TEST(TaperedEval, SafeChecksAndZoneAttackersCountForTheAttacker) {
+  InitEngineForTests();
+  const TaperedWeights& w = tapered_weights;
+  const int queen = WeightIndexOf(w.safe_check[QUEEN]);
+  const int knight = WeightIndexOf(w.safe_check[KNIGHT]);
+  struct Case {
+    const char* fen;
+    int queen_checks, knight_checks;
+  } cases[] = {
+      // The queen on e1 checks from g1, g3, e6 and e8; f7 and the rest of
+      // the king's zone are the king's.
+      {"6k1/p7/8/8/8/8/8/K3Q3 w - - 0 1", 4, 0},
+      // A knight on g4 checks from f6 and h6, and closes the g-file below
+      // it to the queen.
+      {"6k1/p7/8/8/6N1/8/8/K3Q3 w - - 0 1", 2, 2},
+      // A black rook on d8 guards e8 and the eighth rank.
+      {"3r2k1/p7/8/8/8/8/8/K3Q3 w - - 0 1", 3, 0},
+  };
+  TaperedTrace trace;
+  for (const Case& c : cases) {
+    SetUpFEN(c.fen, 0);
+    TraceTapered(&trace);
+    EXPECT_EQ(trace.count[queen], c.queen_checks) << c.fen;
+    EXPECT_EQ(trace.count[knight], c.knight_checks) << c.fen;
+    SetUpFEN(MirroredFen(c.fen).c_str(), 0);
+    TraceTapered(&trace);
+    EXPECT_EQ(trace.count[queen], -c.queen_checks) << MirroredFen(c.fen);
+    EXPECT_EQ(trace.count[knight], -c.knight_checks) << MirroredFen(c.fen);
+  }
+  // Queen and rook on black's zone: two attackers for white, none for black.
+  SetUpFEN("6k1/p7/8/7Q/8/8/8/5RK1 w - - 0 1", 0);
+  TraceTapered(&trace);
+  EXPECT_EQ(trace.count[WeightIndexOf(w.king_attackers[2])], 1);
+  EXPECT_EQ(trace.count[WeightIndexOf(w.king_attackers[0])], -1);
+}
+
 // With every piece on the board the game is all middlegame; with kings and
 // pawns only, all endgame; each piece takes off its own share.
 TEST(TaperedEval, PhaseRunsFromAllPiecesToKingsAndPawns) {

@@ -38,6 +38,8 @@ static constexpr WeightTable WEIGHT_TABLES[] = {
     {"king_zone_attack", PAIR_AT(king_zone_attack), 1, PIECE_TYPES, false},
     {"pawn_shelter", PAIR_AT(pawn_shelter), 1, RANKS, false},
     {"pawn_storm", PAIR_AT(pawn_storm), 1, RANKS, false},
+    {"safe_check", PAIR_AT(safe_check), 1, PIECE_TYPES, false},
+    {"king_attackers", PAIR_AT(king_attackers), 1, RANKS, false},
     {"bishop_pair", PAIR_AT(bishop_pair), 1, 1, true},
     {"rook_open_file", PAIR_AT(rook_open_file), 1, 1, true},
     {"rook_half_open_file", PAIR_AT(rook_half_open_file), 1, 1, true},
