@@ -43,6 +43,12 @@ static constexpr int OUTPOST_FIRST_RANK = 3;
 static constexpr int OUTPOST_LAST_RANK = 5;
 static constexpr int SEVENTH_RANK = 6;
 static constexpr int KING_ATTACKERS_NEEDED = 2;
+// The units of the attack on a king by the attacking piece: per zone
+// square it attacks, and per safe check it could give.
+static constexpr int ZONE_ATTACK_UNIT[PIECE_TYPES] = {0, 1, 2, 2, 3, 5, 0};
+static constexpr int SAFE_CHECK_UNIT[PIECE_TYPES] = {0, 0, 4, 3, 4, 4, 0};
+static constexpr int KING_DANGER_DIVISOR = 16;
+static constexpr int KING_DANGER_UNITS_MAX = 60;
 
 struct Sum {
   int mg;
@@ -338,14 +344,20 @@ static inline int NearestInFront(int color, uint64_t pawns, int rank) {
 // The checks that the pieces of `c` could give the enemy king on `k` from
 // squares that the king's side does not guard.
 template <bool TRACE>
-static void SafeChecks(int c, int k, const Maps& m, Sum* sum) {
+static int SafeChecks(int c, int k, const Maps& m, Sum* sum) {
   const TaperedWeights& w = tapered_weights;
   const uint64_t safe = ~m.all_attacks[c ^ 1] & ~color_set[c];
   const uint64_t diagonal = BishopAttacks(k, m.occupied);
   const uint64_t straight = RookAttacks(k, m.occupied);
   const uint64_t from[PIECE_TYPES] = {0, 0, ray_sets.knight[k], diagonal, straight, diagonal | straight, 0};
+  int units = 0;
   for (int piece = KNIGHT; piece <= QUEEN; ++piece)
-    if (uint64_t set = from[piece] & m.piece_attacks[c][piece] & safe) Add<TRACE>(sum, w.safe_check[piece], Popcount(set), c);
+    if (uint64_t set = from[piece] & m.piece_attacks[c][piece] & safe) {
+      const int checks = Popcount(set);
+      Add<TRACE>(sum, w.safe_check[piece], checks, c);
+      units += SAFE_CHECK_UNIT[piece] * checks;
+    }
+  return units;
 }
 
 // The king of one colour: its square, its pawn shelter and the enemy's
@@ -372,7 +384,12 @@ static void King(int c, const Maps& m, Sum* sum) {
       if (m.zone_attacks[o][piece] != 0) Add<TRACE>(sum, w.king_zone_attack[piece], m.zone_attacks[o][piece], o);
   const int attackers = m.zone_attackers[o] < LAST_RANK ? m.zone_attackers[o] : LAST_RANK;
   Add<TRACE>(sum, w.king_attackers[attackers], 1, o);
-  SafeChecks<TRACE>(o, k, m, sum);
+  int units = SafeChecks<TRACE>(o, k, m, sum);
+  if (m.zone_attackers[o] >= KING_ATTACKERS_NEEDED) {
+    for (int piece = PAWN; piece <= QUEEN; ++piece) units += ZONE_ATTACK_UNIT[piece] * m.zone_attacks[o][piece];
+    if (units > KING_DANGER_UNITS_MAX) units = KING_DANGER_UNITS_MAX;
+    if (units > 0) Add<TRACE>(sum, w.king_danger, units * units / KING_DANGER_DIVISOR, o);
+  }
 }
 
 // Enemy pieces that a pawn, a minor piece or a rook of `c` attacks, enemy

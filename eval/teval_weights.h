@@ -56,6 +56,11 @@ struct TaperedWeights {
   // Once, by the number of enemy pieces that attack the king's zone (7: that
   // many or more).
   TaperedPair king_attackers[RANKS];
+  // The square of the attack on the king (zone squares attacked and safe
+  // checks, each weighed by a fixed unit of its piece), over
+  // KING_DANGER_DIVISOR: an attack of many pieces is worth more than the sum
+  // of its parts.
+  TaperedPair king_danger;
   // Pieces.
   TaperedPair bishop_pair;
   TaperedPair rook_open_file;

@@ -431,10 +431,22 @@ TEST(TaperedEval, SafeChecksAndZoneAttackersCountForTheAttacker) {
     EXPECT_EQ(trace.count[knight], -c.knight_checks) << MirroredFen(c.fen);
   }
   // Queen and rook on black's zone: two attackers for white, none for black.
-  SetUpFEN("6k1/p7/8/7Q/8/8/8/5RK1 w - - 0 1", 0);
+  // The danger: the queen's three zone squares at 5 and the rook's two at 3,
+  // and the queen's five safe checks (g6, g5, g4, d5, e8) at 4, 41 units.
+  const std::string attack = "6k1/p7/8/7Q/8/8/8/5RK1 w - - 0 1";
+  SetUpFEN(attack.c_str(), 0);
   TraceTapered(&trace);
   EXPECT_EQ(trace.count[WeightIndexOf(w.king_attackers[2])], 1);
   EXPECT_EQ(trace.count[WeightIndexOf(w.king_attackers[0])], -1);
+  EXPECT_EQ(trace.count[queen], 5);
+  EXPECT_EQ(trace.count[WeightIndexOf(w.king_danger)], 41 * 41 / 16);
+  SetUpFEN(MirroredFen(attack).c_str(), 0);
+  TraceTapered(&trace);
+  EXPECT_EQ(trace.count[WeightIndexOf(w.king_danger)], -(41 * 41 / 16));
+  // A lone attacker brings no danger, only its checks.
+  SetUpFEN("6k1/p7/8/7Q/8/8/8/6K1 w - - 0 1", 0);
+  TraceTapered(&trace);
+  EXPECT_EQ(trace.count[WeightIndexOf(w.king_danger)], 0);
 }
 
 // With every piece on the board the game is all middlegame; with kings and

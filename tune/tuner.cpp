@@ -40,6 +40,7 @@ static constexpr WeightTable WEIGHT_TABLES[] = {
     {"pawn_storm", PAIR_AT(pawn_storm), 1, RANKS, false},
     {"safe_check", PAIR_AT(safe_check), 1, PIECE_TYPES, false},
     {"king_attackers", PAIR_AT(king_attackers), 1, RANKS, false},
+    {"king_danger", PAIR_AT(king_danger), 1, 1, true},
     {"bishop_pair", PAIR_AT(bishop_pair), 1, 1, true},
     {"rook_open_file", PAIR_AT(rook_open_file), 1, 1, true},
     {"rook_half_open_file", PAIR_AT(rook_half_open_file), 1, 1, true},
