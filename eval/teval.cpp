@@ -59,9 +59,7 @@ struct Sum {
 struct Maps {
   uint64_t occupied;
   uint64_t pawn_attacks[2];
-  uint64_t minor_attacks[2];
-  uint64_t rook_attacks[2];
-  uint64_t piece_attacks[2][PIECE_TYPES];  // knights, bishops, rooks and queens by kind
+  uint64_t piece_attacks[2][PIECE_TYPES];  // of the knights, bishops, rooks and queens, by kind
   uint64_t all_attacks[2];
   uint64_t king_zone[2];  // around the king of that colour
   int king_square[2];     // -1 without a king
@@ -201,10 +199,8 @@ static void PiecesOfKind(int c, Maps* m, Sum* sum) {
     m->all_attacks[c] |= attacks;
     m->piece_attacks[c][PIECE] |= attacks;
     if (PIECE == KNIGHT || PIECE == BISHOP) {
-      m->minor_attacks[c] |= attacks;
       if (IsOutpost(c, s, *m)) Add<TRACE>(sum, PIECE == KNIGHT ? w.knight_outpost : w.bishop_outpost, 1, c);
     } else if (PIECE == ROOK) {
-      m->rook_attacks[c] |= attacks;
       const uint64_t file = FileMask(FileOf(s));
       if ((file & (piece_set[WHITE][PAWN] | piece_set[BLACK][PAWN])) == 0)
         Add<TRACE>(sum, w.rook_open_file, 1, c);
@@ -379,14 +375,14 @@ static void King(int c, const Maps& m, Sum* sum) {
     Add<TRACE>(sum, w.pawn_storm[storm < 0 ? 0 : LAST_RANK - storm], 1, c);
   }
   // The enemy's attack counts for the enemy.
-  if (m.zone_attackers[o] >= KING_ATTACKERS_NEEDED)
-    for (int piece = PAWN; piece <= QUEEN; ++piece)
-      if (m.zone_attacks[o][piece] != 0) Add<TRACE>(sum, w.king_zone_attack[piece], m.zone_attacks[o][piece], o);
   const int attackers = m.zone_attackers[o] < LAST_RANK ? m.zone_attackers[o] : LAST_RANK;
   Add<TRACE>(sum, w.king_attackers[attackers], 1, o);
   int units = SafeChecks<TRACE>(o, k, m, sum);
   if (m.zone_attackers[o] >= KING_ATTACKERS_NEEDED) {
-    for (int piece = PAWN; piece <= QUEEN; ++piece) units += ZONE_ATTACK_UNIT[piece] * m.zone_attacks[o][piece];
+    for (int piece = PAWN; piece <= QUEEN; ++piece) {
+      if (m.zone_attacks[o][piece] != 0) Add<TRACE>(sum, w.king_zone_attack[piece], m.zone_attacks[o][piece], o);
+      units += ZONE_ATTACK_UNIT[piece] * m.zone_attacks[o][piece];
+    }
     if (units > KING_DANGER_UNITS_MAX) units = KING_DANGER_UNITS_MAX;
     if (units > 0) Add<TRACE>(sum, w.king_danger, units * units / KING_DANGER_DIVISOR, o);
   }
@@ -399,6 +395,7 @@ static void Threats(int c, const Maps& m, Sum* sum) {
   const TaperedWeights& w = tapered_weights;
   const int o = c ^ 1;
   const uint64_t undefended = ~m.all_attacks[o];
+  const uint64_t minor_attacks = m.piece_attacks[c][KNIGHT] | m.piece_attacks[c][BISHOP];
   uint64_t hanging = 0;
   for (int piece = PAWN; piece <= QUEEN; ++piece) {
     uint64_t targets = piece_set[o][piece];
@@ -408,8 +405,8 @@ static void Threats(int c, const Maps& m, Sum* sum) {
     else
       hanging |= targets;
     if (uint64_t set = targets & m.pawn_attacks[c]) Add<TRACE>(sum, w.threat_by_pawn[piece], Popcount(set), c);
-    if (uint64_t set = targets & m.minor_attacks[c]) Add<TRACE>(sum, w.threat_by_minor[piece], Popcount(set), c);
-    if (uint64_t set = targets & m.rook_attacks[c]) Add<TRACE>(sum, w.threat_by_rook[piece], Popcount(set), c);
+    if (uint64_t set = targets & minor_attacks) Add<TRACE>(sum, w.threat_by_minor[piece], Popcount(set), c);
+    if (uint64_t set = targets & m.piece_attacks[c][ROOK]) Add<TRACE>(sum, w.threat_by_rook[piece], Popcount(set), c);
   }
   if (uint64_t set = hanging & m.all_attacks[c] & undefended) Add<TRACE>(sum, w.hanging_piece, Popcount(set), c);
 }
@@ -570,8 +567,6 @@ static int Evaluation() {
     m.pawn_attacks[c] = PawnAttacksOf(c, piece_set[c][PAWN]);
     m.king_zone[c] = k >= 0 ? ray_sets.king[k] | SquareBit(k) : 0;
     m.all_attacks[c] = (k >= 0 ? ray_sets.king[k] : 0) | m.pawn_attacks[c];
-    m.minor_attacks[c] = 0;
-    m.rook_attacks[c] = 0;
     for (int piece = KNIGHT; piece <= QUEEN; ++piece) m.piece_attacks[c][piece] = 0;
     m.zone_attackers[c] = 0;
   }
