@@ -83,13 +83,15 @@ MoveAnswer AskForMove(EngineSlot* slot, const MoveRequest& request) {
   answer.score = EngineScore{false, false, 0, 0};
   answer.elapsed_ms = 0;
   SendStatus sent = SendLine(&slot->process, request.position, HANDSHAKE_MS);
+  // The clock starts before the go is written: once written, the engine may
+  // think while this thread waits for the processor, and that time is its.
+  int64_t start = NowMs();
   if (sent == SEND_OK) sent = SendLine(&slot->process, request.go, HANDSHAKE_MS);
   if (sent != SEND_OK) {
     Fail(slot, sent == SEND_CLOSED ? SESSION_CLOSED : SESSION_HUNG);
     answer.status = sent == SEND_CLOSED ? ANSWER_CLOSED : ANSWER_HUNG;
     return answer;
   }
-  int64_t start = NowMs();
   // The line is held back by the latency; it must still arrive within the
   // bound.
   ReadStatus r = WaitForBestMove(slot, start + request.bound_ms - request.latency_ms, &answer);
