@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -107,6 +108,42 @@ TEST(Tuner, PriorHoldsRareWeightsNearTheirStart) {
     EXPECT_LT(std::fabs(held[i]), std::fabs(known[i]) / 2) << "weight " << i;
     EXPECT_GT(std::fabs(free_fit[i]), std::fabs(held[i]) + 20.0) << "weight " << i;
   }
+}
+
+// A held weight keeps its start exactly while the others still fit; the
+// tables are found by their field names, and a wrong name changes nothing.
+TEST(Tuner, HeldWeightsKeepTheirStart) {
+  std::mt19937 random(1214);
+  TuneWeights known(2 * SYNTHETIC_PAIRS);
+  for (double& w : known) w = static_cast<double>(static_cast<int>(random() % 241) - 120);
+  TuneSet set = SyntheticSet(known);
+  TuneOptions options;
+  options.epochs = 2000;
+  options.rate = 2.0;
+  options.report_every = 0;
+  options.held.assign(2 * SYNTHETIC_PAIRS, false);
+  options.held[0] = options.held[3] = true;
+  TuneWeights fit(2 * SYNTHETIC_PAIRS, 7.0);
+  FitWeights(set, &fit, KNOWN_SCALE, options);
+  EXPECT_EQ(fit[0], 7.0);
+  EXPECT_EQ(fit[3], 7.0);
+  EXPECT_GT(std::fabs(fit[1] - 7.0), 5.0);
+  EXPECT_GT(std::fabs(fit[2] - 7.0), 5.0);
+
+  TuneOptions only;
+  EXPECT_FALSE(FitOnly({"tempo", "no_such_table"}, &only));
+  EXPECT_TRUE(only.held.empty());
+  ASSERT_TRUE(FitOnly({"tempo", "bishop_pair"}, &only));
+  ASSERT_EQ(only.held.size(), 2u * TAPERED_WEIGHT_COUNT);
+  const size_t tempo = offsetof(TaperedWeights, tempo) / sizeof(TaperedPair);
+  const size_t pair = offsetof(TaperedWeights, bishop_pair) / sizeof(TaperedPair);
+  int free_count = 0;
+  for (size_t i = 0; i < only.held.size(); ++i) {
+    const bool named = i / 2 == tempo || i / 2 == pair;
+    EXPECT_EQ(only.held[i], !named) << "weight " << i;
+    free_count += !only.held[i];
+  }
+  EXPECT_EQ(free_count, 4);
 }
 
 // What the writer makes of the engine's own weights is the weights file,

@@ -2,10 +2,12 @@
 // data generator's lines, "FEN | result") and writes them as the C++ source
 // of eval/teval_weights.cpp:
 //
-//   varnholt_tune OUTPUT [--epochs N] [--rate R] [--prior P] [--start-weights REV] DATA...
+//   varnholt_tune OUTPUT [--epochs N] [--rate R] [--prior P] [--start-weights REV]
+//                 [--only TABLE]... DATA...
 //
 // It starts from the engine's weights, fits the scale K with them, then
-// every weight; progress goes to standard error. REV names the commit of the
+// every weight, or only those of the tables named by --only (a new term
+// fitted alone leaves the rest as the games knew them); progress goes to standard error. REV names the commit of the
 // starting weights (make tune passes it), for the line of the output that
 // says what made it. A bad data line stops it before any weights are written.
 #include <chrono>
@@ -26,7 +28,7 @@
 #include "tune/tuner.h"
 
 static constexpr const char* USAGE =
-    "usage: varnholt_tune OUTPUT [--epochs N] [--rate R] [--prior P] [--start-weights REV] DATA...\n";
+    "usage: varnholt_tune OUTPUT [--epochs N] [--rate R] [--prior P] [--start-weights REV] [--only TABLE]... DATA...\n";
 static constexpr int USAGE_ERROR = 2;
 static constexpr double MAX_EPOCHS = 1e8;
 
@@ -35,6 +37,7 @@ struct TuneArguments {
   TuneOptions options;
   std::string start_weights = "unknown";
   std::vector<const char*> data;
+  std::vector<std::string> only;  // the tables to fit; empty: all
   std::string command;  // the command as given, but for --start-weights
 };
 
@@ -53,6 +56,10 @@ static bool ReadNumber(const char* text, double* number) {
 static const char* ReadOption(const char* word, const char* value, TuneArguments* args) {
   if (std::strcmp(word, "--start-weights") == 0) {
     args->start_weights = value;
+    return nullptr;
+  }
+  if (std::strcmp(word, "--only") == 0) {
+    args->only.push_back(value);
     return nullptr;
   }
   double number = 0.0;
@@ -135,6 +142,10 @@ int main(int argc, char** argv) {
   ClearTuneSet(&set, TAPERED_WEIGHT_COUNT);
   if (!ReadAllData(args, &set)) return 1;
 
+  if (!args.only.empty() && !FitOnly(args.only, &args.options)) {
+    std::fprintf(stderr, "--only: no such table of weights\n%s", USAGE);
+    return USAGE_ERROR;
+  }
   TuneWeights weights = EngineWeights();
   auto phase = std::chrono::steady_clock::now();
   double k = FitScale(set, weights);

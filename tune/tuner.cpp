@@ -206,6 +206,20 @@ static void Gradient(const TuneSet& set, const TuneWeights& weights, double k, s
     for (size_t i = 0; i < gradient->size(); ++i) (*gradient)[i] += part[i];
 }
 
+bool FitOnly(const std::vector<std::string>& tables, TuneOptions* options) {
+  std::vector<bool> held(2 * TAPERED_WEIGHT_COUNT, true);
+  for (const std::string& name : tables) {
+    const WeightTable* found = nullptr;
+    for (const WeightTable& t : WEIGHT_TABLES)
+      if (name == t.name) found = &t;
+    if (found == nullptr) return false;
+    const size_t pairs = static_cast<size_t>(found->tables) * static_cast<size_t>(found->length);
+    for (size_t p = found->first; p < found->first + pairs; ++p) held[2 * p] = held[2 * p + 1] = false;
+  }
+  options->held = held;
+  return true;
+}
+
 void FitWeights(const TuneSet& set, TuneWeights* weights, double k, const TuneOptions& options) {
   if (set.entries.empty()) return;
   const size_t n = weights->size();
@@ -219,6 +233,7 @@ void FitWeights(const TuneSet& set, TuneWeights* weights, double k, const TuneOp
     beta1_power *= ADAM_BETA1;
     beta2_power *= ADAM_BETA2;
     for (size_t i = 0; i < n; ++i) {
+      if (!options.held.empty() && options.held[i]) continue;
       first[i] = ADAM_BETA1 * first[i] + (1.0 - ADAM_BETA1) * gradient[i];
       second[i] = ADAM_BETA2 * second[i] + (1.0 - ADAM_BETA2) * gradient[i] * gradient[i];
       double m = first[i] / (1.0 - beta1_power);

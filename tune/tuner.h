@@ -41,7 +41,14 @@ struct TuneOptions {
   // sum of the squared distances is added to the error. Terms that few
   // positions show then keep their starting values instead of fitting noise.
   double prior = 0.0;
+  // Per weight (mg at 2 * i, eg at 2 * i + 1): true holds it at its
+  // starting value. Empty: every weight is fitted.
+  std::vector<bool> held;
 };
+
+// Holds every weight but those of the tables named (the field names of
+// TaperedWeights); false, with nothing changed, if a name is no table.
+bool FitOnly(const std::vector<std::string>& tables, TuneOptions* options);
 
 void ClearTuneSet(TuneSet* set, int weight_count);
 // Adds a position traced by TraceTapered with its result for white; a
