@@ -15,8 +15,11 @@ TEST_FUZZ_SECONDS ?= 25
 # The tuner of the tapered evaluation (tune/): `make tune-data` plays the
 # self-play games, one generator per core, into TUNE_DIR; `make tune` fits
 # the weights to them and writes TUNE_DIR/teval_weights.cpp, which replaces
-# eval/teval_weights.cpp once it has proved itself in games.
+# eval/teval_weights.cpp once it has proved itself in games. `make
+# tune-games` turns the self-play runner's games (TUNE_PGN) into positions
+# for the tuner too, TUNE_DIR/games-1.txt, which `make tune` also reads.
 TUNE_DIR ?= cache/tune
+TUNE_PGN ?= $(wildcard $(SELFPLAY_DIR)/*.pgn)
 TUNE_POSITIONS ?= 1000000
 TUNE_NODES ?= 5000
 TUNE_SEED ?= 1
@@ -54,7 +57,7 @@ INSTALLED_DATA_DIR = $(DESTDIR)$(PREFIX)/share/varnholt
 DATA_FILES = varnholt_5_00.ini varnholt.vbk
 
 .PHONY: all deps build run test test-release test-asan test-tsan test-fuzz fuzz fuzz-build bench clean \
-        install install-files uninstall tune-data tune selfplay-openings selfplay
+        install install-files uninstall tune-data tune-games tune selfplay-openings selfplay
 
 # The default goal builds the program. With EXE=<path> (as OpenBench asks)
 # it builds only the program, without the tests, and copies it to that path.
@@ -164,9 +167,14 @@ TUNE_START_WEIGHTS = $(shell rev=$$(git log -1 --format=%h -- eval/teval_weights
   if [ -z "$$rev" ]; then echo unknown; \
   elif git diff --quiet HEAD -- eval/teval_weights.cpp; then echo "$$rev"; else echo "$$rev+changes"; fi)
 
+tune-games: build
+	@[ -n "$(TUNE_PGN)" ] || { echo "make tune-games needs games: TUNE_PGN=<PGN files> (none in $(SELFPLAY_DIR))"; exit 2; }
+	@mkdir -p $(TUNE_DIR)
+	$(BUILD_DIR)/tune/varnholt_pgndata $(TUNE_DIR)/games-1.txt $(TUNE_PGN)
+
 tune: build
 	nice -n $(TUNE_NICE) $(BUILD_DIR)/tune/varnholt_tune $(TUNE_DIR)/teval_weights.cpp --epochs $(TUNE_EPOCHS) --prior $(TUNE_PRIOR) \
-	  --start-weights $(TUNE_START_WEIGHTS) $(sort $(wildcard $(TUNE_DIR)/data-*.txt))
+	  --start-weights $(TUNE_START_WEIGHTS) $(sort $(wildcard $(TUNE_DIR)/data-*.txt $(TUNE_DIR)/games-*.txt))
 
 selfplay-openings: build
 	@mkdir -p $(SELFPLAY_DIR)

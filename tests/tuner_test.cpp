@@ -242,8 +242,8 @@ struct TunerRun {
   int exit_code = -1;
 };
 
-TunerRun RunTuner(const std::string& arguments) {
-  const fs::path tuner = fs::path(VARNHOLT_BINARY).parent_path() / "tune" / "varnholt_tune";
+TunerRun RunTool(const char* name, const std::string& arguments) {
+  const fs::path tuner = fs::path(VARNHOLT_BINARY).parent_path() / "tune" / name;
   TunerRun run;
   if (!fs::exists(tuner)) {
     run.output = tuner.string() + " is not built";
@@ -259,6 +259,8 @@ TunerRun RunTuner(const std::string& arguments) {
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }
+
+TunerRun RunTuner(const std::string& arguments) { return RunTool("varnholt_tune", arguments); }
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -364,4 +366,36 @@ TEST(Tuner, ProgramWritesWeightsOnlyFromSoundData) {
   EXPECT_EQ(second.rfind(made_by, 0), 0u) << second;
   EXPECT_TRUE(Has(second, ", starting weights of commit 1a2b3c4)")) << second;
   for (const fs::path& path : {output, good, bad, empty}) fs::remove(path);
+}
+
+// The runner's games become positions with their results: each position
+// before a move, the quiet ones only, until a move that does not replay;
+// an unfinished game gives none. The tuner reads what comes out.
+TEST(Tuner, GamesBecomePositionsWithTheirResults) {
+  InitEngineForTests();
+  const std::string pgn =
+      "[Event \"Varnholt self-play\"]\n[White \"a\"]\n[Black \"b\"]\n[Result \"1-0\"]\n\n"
+      "1. e4 {+0.30/10 0.100s} 1... e5 {-0.20/9 0.090s} 2. Nf3 Nc6 3.\nBb5 {+0.40/11\n0.120s} 3... a6 1-0\n\n"
+      "[Event \"Varnholt self-play\"]\n[Result \"1/2-1/2\"]\n[SetUp \"1\"]\n"
+      "[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n\n1. e4 Kd7 2. Qh5 Kc7 1/2-1/2\n\n"
+      "[Event \"Varnholt self-play\"]\n[Result \"*\"]\n\n1. d4 d5 *\n";
+  const fs::path games = ScratchFile("games.pgn", pgn);
+  const fs::path output = fs::temp_directory_path() / ("varnholt-pgndata-" + std::to_string(getpid()) + ".txt");
+  TunerRun run = RunTool("varnholt_pgndata", Quoted(output) + " " + Quoted(games));
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_TRUE(Has(run.output, "2 games, 9 positions, 1 games cut short by a move that does not replay")) << run.output;
+  std::vector<std::string> lines;
+  std::istringstream text(ReadFile(output.string()));
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(lines[0], "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 | 1");
+  EXPECT_EQ(lines[5].rfind("r1bqkbnr/pppp1ppp/2n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 ", 0), 0u) << lines[5];
+  EXPECT_EQ(lines[6], "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 | 0.5");
+  EXPECT_EQ(lines[8].rfind("8/3k4/8/8/4P3/8/8/4K3 w - - 1 ", 0), 0u) << lines[8];
+  TuneSet set;
+  ClearTuneSet(&set, TAPERED_WEIGHT_COUNT);
+  TuneDataCount count = {0, 0};
+  EXPECT_EQ(ReadTuneData(output.string().c_str(), &set, &count), "");
+  EXPECT_EQ(count.added + count.ruled, 9);
+  for (const fs::path& path : {games, output}) fs::remove(path);
 }

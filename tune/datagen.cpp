@@ -26,6 +26,7 @@
 #include "search/search.h"
 #include "search/tsearch.h"
 #include "search/ttable.h"
+#include "tune/quiet.h"
 
 static constexpr int DEFAULT_NODES = 5000;
 static constexpr int TABLE_MB = 16;
@@ -69,19 +70,6 @@ static bool ThreefoldRepetition() {
   return seen >= 2;
 }
 
-// The capture search of the current position must not stop on the clock.
-static bool IsQuiet() {
-  if (InCheck(side)) return false;
-  start_time = CurrentTimeMs();
-  stop_time = start_time + static_cast<uint32_t>(DEFAULT_TIME_LIMIT_MS);
-  long long limit = search_node_limit;
-  search_node_limit = 0;
-  ply = 0;
-  bool quiet = CaptureSearchScore() == EvaluateTapered();
-  search_node_limit = limit;
-  ply = 0;
-  return quiet;
-}
 
 // The start of a game: a book line cut at a random ply, then random moves.
 // False when the game would already be over.
@@ -123,7 +111,7 @@ static int PlayGame(std::FILE* out) {
       break;
     }
     if (fifty >= FIFTY_MOVE_LIMIT || ThreefoldRepetition() || played >= MAX_GAME_PLIES) break;
-    if (kept < MAX_GAME_POSITIONS && IsQuiet()) positions[kept++] = CurrentFen();
+    if (kept < MAX_GAME_POSITIONS && IsQuietForTuning()) positions[kept++] = CurrentFen();
     book_enabled = 0;
     SearchBestMove(OUTPUT_XBOARD);
     Move best = pv[0][0];
