@@ -399,3 +399,23 @@ TEST(Tuner, GamesBecomePositionsWithTheirResults) {
   EXPECT_EQ(count.added + count.ruled, 9);
   for (const fs::path& path : {games, output}) fs::remove(path);
 }
+
+// Games written without a blank line between them keep every tag: the
+// second game's set-up is read, not lost to the first game's moves.
+TEST(Tuner, GamesWithoutBlankLinesBetweenThemKeepTheirTags) {
+  InitEngineForTests();
+  const std::string pgn =
+      "[Result \"1-0\"]\n1. e4 e5 1-0\n"
+      "[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n[Result \"0-1\"]\n1. e4 Kd7 0-1\n";
+  const fs::path games = ScratchFile("joined.pgn", pgn);
+  const fs::path output = fs::temp_directory_path() / ("varnholt-pgndata-" + std::to_string(getpid()) + "-j.txt");
+  TunerRun run = RunTool("varnholt_pgndata", Quoted(output) + " " + Quoted(games));
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_TRUE(Has(run.output, "2 games, 4 positions, 0 games cut short")) << run.output;
+  std::istringstream text(ReadFile(output.string()));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[2], "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 | 0");
+  for (const fs::path& path : {games, output}) fs::remove(path);
+}

@@ -55,10 +55,11 @@ static bool ReadGame(std::ifstream& in, GameText* game) {
   std::string line;
   bool in_moves = false;
   bool any = false;
-  while (std::getline(in, line)) {
+  // A tag line right after the moves (no blank line between two games)
+  // starts the next game: it is left in the stream for that game.
+  while (!(in_moves && in.peek() == '[') && std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.empty() && line[0] == '[') {
-      if (in_moves) break;  // cannot happen in the runner's files: a game's tags follow a blank line
       any = true;
       std::string fen = TagValue(line, "FEN");
       if (!fen.empty()) game->fen = fen;
