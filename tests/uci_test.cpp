@@ -415,7 +415,15 @@ TEST(Uci, BookFileOptionReadsAnotherBook) {
 }
 
 // The delay from "stop" to "bestmove" over many tries, printed as a
-// distribution. VARNHOLT_STOP_TRIES sets the number of tries.
+// distribution. VARNHOLT_STOP_TRIES sets the number of tries. The median
+// is about 1 ms in Release; the sanitizers slow the search between two
+// polls some sevenfold (7 ms idle, 11 ms once under the other tests' load),
+// so their bar allows for it.
+#if defined(__SANITIZE_ADDRESS__)
+static constexpr double STOP_DELAY_MEDIAN_MS = 30.0;
+#else
+static constexpr double STOP_DELAY_MEDIAN_MS = 10.0;
+#endif
 TEST(Uci, StopDelayDistribution) {
   const char* tries_text = std::getenv("VARNHOLT_STOP_TRIES");
   int tries = tries_text != nullptr ? std::atoi(tries_text) : 100;
@@ -439,7 +447,7 @@ TEST(Uci, StopDelayDistribution) {
   auto at = [&](double q) { return delays[static_cast<size_t>(q * (delays.size() - 1))]; };
   std::printf("stop delay over %d tries (ms): min %.3f median %.3f p90 %.3f p99 %.3f max %.3f\n", tries,
               delays.front(), at(0.5), at(0.9), at(0.99), delays.back());
-  EXPECT_LT(at(0.5), 10.0);
+  EXPECT_LT(at(0.5), STOP_DELAY_MEDIAN_MS);
 }
 
 // "go ponder" thinks until "ponderhit" or "stop", whatever its limits; after
