@@ -26,6 +26,8 @@ TUNE_SEED ?= 1
 TUNE_EPOCHS ?= 2000
 TUNE_PRIOR ?= 2e-9
 TUNE_NICE ?= 10
+# Data files kept out of the fit: the weights that score them best are written.
+TUNE_VALIDATE ?=
 
 # The self-play runner (selfplay/): `make selfplay-openings` makes the
 # balanced opening set, judged by the current build; `make selfplay` plays
@@ -174,7 +176,7 @@ tune-games: build
 
 tune: build
 	nice -n $(TUNE_NICE) $(BUILD_DIR)/tune/varnholt_tune $(TUNE_DIR)/teval_weights.cpp --epochs $(TUNE_EPOCHS) --prior $(TUNE_PRIOR) \
-	  --start-weights $(TUNE_START_WEIGHTS) $(sort $(wildcard $(TUNE_DIR)/data-*.txt $(TUNE_DIR)/games-*.txt))
+	  --start-weights $(TUNE_START_WEIGHTS) $(addprefix --validate ,$(TUNE_VALIDATE)) $(sort $(wildcard $(TUNE_DIR)/data-*.txt $(TUNE_DIR)/games-*.txt))
 
 selfplay-openings: build
 	@mkdir -p $(SELFPLAY_DIR)

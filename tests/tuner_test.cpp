@@ -37,8 +37,8 @@ static constexpr double KNOWN_SCALE = 0.006;
 // `rare_pair` (if any) shows only in one position of every RARE_EVERY.
 static constexpr int RARE_EVERY = 500;
 
-static TuneSet SyntheticSet(const TuneWeights& known, int rare_pair = -1) {
-  std::mt19937 random(16);
+static TuneSet SyntheticSet(const TuneWeights& known, int rare_pair = -1, unsigned seed = 16) {
+  std::mt19937 random(seed);
   TuneSet set;
   ClearTuneSet(&set, SYNTHETIC_PAIRS);
   for (int p = 0; p < SYNTHETIC_POSITIONS; ++p) {
@@ -144,6 +144,42 @@ TEST(Tuner, HeldWeightsKeepTheirStart) {
     free_count += !only.held[i];
   }
   EXPECT_EQ(free_count, 4);
+}
+
+// Kept-out positions scored by other weights (half the fitted ones): on the
+// way from zero to the fitted weights their error falls and then rises
+// again, and the fit stops where it was lowest, short of the full fit.
+TEST(Tuner, KeptOutPositionsStopTheFitAtTheirBest) {
+  std::mt19937 random(1214);
+  TuneWeights known(2 * SYNTHETIC_PAIRS);
+  for (double& w : known) w = static_cast<double>(static_cast<int>(random() % 241) - 120);
+  TuneWeights halfway = known;
+  for (double& w : halfway) w /= 2;
+  TuneSet set = SyntheticSet(known);
+  TuneSet kept_out = SyntheticSet(halfway, -1, 17);
+  TuneOptions options;
+  options.epochs = 2000;
+  options.rate = 2.0;
+  options.report_every = 0;
+  TuneWeights full(2 * SYNTHETIC_PAIRS, 0.0);
+  FitWeights(set, &full, KNOWN_SCALE, options);
+  options.validation = &kept_out;
+  options.validate_every = 5;
+  TuneWeights stopped(2 * SYNTHETIC_PAIRS, 0.0);
+  FitWeights(set, &stopped, KNOWN_SCALE, options);
+
+  const double start_error = TuneError(kept_out, TuneWeights(2 * SYNTHETIC_PAIRS, 0.0), KNOWN_SCALE);
+  const double stopped_error = TuneError(kept_out, stopped, KNOWN_SCALE);
+  EXPECT_LT(stopped_error, start_error / 2);
+  EXPECT_LT(stopped_error, TuneError(kept_out, full, KNOWN_SCALE) / 2);
+  EXPECT_GT(TuneError(set, stopped, KNOWN_SCALE), TuneError(set, full, KNOWN_SCALE) * 10);
+
+  // Kept-out positions the start already fits best leave it as it was.
+  TuneSet at_start = SyntheticSet(TuneWeights(2 * SYNTHETIC_PAIRS, 0.0), -1, 18);
+  options.validation = &at_start;
+  TuneWeights unmoved(2 * SYNTHETIC_PAIRS, 0.0);
+  FitWeights(set, &unmoved, KNOWN_SCALE, options);
+  EXPECT_EQ(unmoved, TuneWeights(2 * SYNTHETIC_PAIRS, 0.0));
 }
 
 // What the writer makes of the engine's own weights is the weights file,

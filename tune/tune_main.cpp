@@ -3,12 +3,13 @@
 // of eval/teval_weights.cpp:
 //
 //   varnholt_tune OUTPUT [--epochs N] [--rate R] [--prior P] [--start-weights REV]
-//                 [--only TABLE]... DATA...
+//                 [--only TABLE]... [--validate FILE]... DATA...
 //
 // It starts from the engine's weights, fits the scale K with them, then
 // every weight, or only those of the tables named by --only (a new term
-// fitted alone leaves the rest as the games knew them); progress goes to standard error. REV names the commit of the
-// starting weights (make tune passes it), for the line of the output that
+// fitted alone leaves the rest as the games knew them); progress goes to standard error. With --validate,
+// the positions of those files are kept out of the fit and the weights that score them best are written
+// (the start's among them). REV names the commit of the starting weights (make tune passes it), for the line of the output that
 // says what made it. A bad data line stops it before any weights are written.
 #include <chrono>
 #include <cmath>
@@ -28,7 +29,7 @@
 #include "tune/tuner.h"
 
 static constexpr const char* USAGE =
-    "usage: varnholt_tune OUTPUT [--epochs N] [--rate R] [--prior P] [--start-weights REV] [--only TABLE]... DATA...\n";
+    "usage: varnholt_tune OUTPUT [--epochs N] [--rate R] [--prior P] [--start-weights REV] [--only TABLE]... [--validate FILE]... DATA...\n";
 static constexpr int USAGE_ERROR = 2;
 static constexpr double MAX_EPOCHS = 1e8;
 
@@ -38,6 +39,7 @@ struct TuneArguments {
   std::string start_weights = "unknown";
   std::vector<const char*> data;
   std::vector<std::string> only;  // the tables to fit; empty: all
+  std::vector<const char*> validation;  // files kept out of the fit
   std::string command;  // the command as given, but for --start-weights
 };
 
@@ -60,6 +62,11 @@ static const char* ReadOption(const char* word, const char* value, TuneArguments
   }
   if (std::strcmp(word, "--only") == 0) {
     args->only.push_back(value);
+    return nullptr;
+  }
+  if (std::strcmp(word, "--validate") == 0) {
+    if (*value == 0) return "a file of positions to keep out of the fit";
+    args->validation.push_back(value);
     return nullptr;
   }
   double number = 0.0;
@@ -108,10 +115,10 @@ static bool ReadArguments(int argc, char** argv, TuneArguments* args) {
 
 // Reads every data file into the set; false, after saying why, when a file
 // is bad or there is nothing to tune on.
-static bool ReadAllData(const TuneArguments& args, TuneSet* set) {
+static bool ReadAllData(const std::vector<const char*>& files, TuneSet* set) {
   auto started = std::chrono::steady_clock::now();
   TuneDataCount count = {0, 0};
-  for (const char* name : args.data) {
+  for (const char* name : files) {
     const std::string problem = ReadTuneData(name, set, &count);
     if (!problem.empty()) {
       std::fprintf(stderr, "%s\nno weights written\n", problem.c_str());
@@ -122,7 +129,7 @@ static bool ReadAllData(const TuneArguments& args, TuneSet* set) {
                count.ruled, Seconds(started));
   if (set->entries.empty()) {
     std::fprintf(stderr, "%s: run `make tune-data` first\n",
-                 args.data.empty() ? "no data files" : "no positions to tune on in the data files");
+                 files.empty() ? "no data files" : "no positions to tune on in the data files");
     return false;
   }
   return true;
@@ -140,7 +147,13 @@ int main(int argc, char** argv) {
 
   TuneSet set;
   ClearTuneSet(&set, TAPERED_WEIGHT_COUNT);
-  if (!ReadAllData(args, &set)) return 1;
+  if (!ReadAllData(args.data, &set)) return 1;
+  TuneSet validation;
+  ClearTuneSet(&validation, TAPERED_WEIGHT_COUNT);
+  if (!args.validation.empty()) {
+    if (!ReadAllData(args.validation, &validation)) return 1;
+    args.options.validation = &validation;
+  }
 
   if (!args.only.empty() && !FitOnly(args.only, &args.options)) {
     std::fprintf(stderr, "--only: no such table of weights\n%s", USAGE);
@@ -149,7 +162,9 @@ int main(int argc, char** argv) {
   TuneWeights weights = EngineWeights();
   auto phase = std::chrono::steady_clock::now();
   double k = FitScale(set, weights);
-  std::fprintf(stderr, "K = %.6f, error %.7f (%.1f s)\n", k, TuneError(set, weights, k), Seconds(phase));
+  std::fprintf(stderr, "K = %.6f, error %.7f", k, TuneError(set, weights, k));
+  if (!args.validation.empty()) std::fprintf(stderr, ", kept out %.7f", TuneError(validation, weights, k));
+  std::fprintf(stderr, " (%.1f s)\n", Seconds(phase));
   phase = std::chrono::steady_clock::now();
   FitWeights(set, &weights, k, args.options);
   std::fprintf(stderr, "%d epochs in %.1f s, error %.7f\n", args.options.epochs, Seconds(phase),

@@ -225,6 +225,9 @@ void FitWeights(const TuneSet& set, TuneWeights* weights, double k, const TuneOp
   const size_t n = weights->size();
   std::vector<double> gradient(n), first(n, 0.0), second(n, 0.0);
   const TuneWeights start = *weights;
+  TuneWeights best = *weights;
+  double best_validation = options.validation ? TuneError(*options.validation, best, k) : 0.0;
+  int best_epoch = 0;
   double beta1_power = 1.0;
   double beta2_power = 1.0;
   for (int epoch = 1; epoch <= options.epochs; ++epoch) {
@@ -240,9 +243,25 @@ void FitWeights(const TuneSet& set, TuneWeights* weights, double k, const TuneOp
       double v = second[i] / (1.0 - beta2_power);
       (*weights)[i] -= options.rate * m / (std::sqrt(v) + ADAM_EPSILON);
     }
-    if (options.report_every > 0 && (epoch % options.report_every == 0 || epoch == options.epochs))
-      std::fprintf(stderr, "epoch %d  error %.7f\n", epoch, TuneError(set, *weights, k));
+    if (options.validation != nullptr && (epoch % options.validate_every == 0 || epoch == options.epochs)) {
+      double error = TuneError(*options.validation, *weights, k);
+      if (error < best_validation) {
+        best_validation = error;
+        best = *weights;
+        best_epoch = epoch;
+      }
+    }
+    if (options.report_every > 0 && (epoch % options.report_every == 0 || epoch == options.epochs)) {
+      std::fprintf(stderr, "epoch %d  error %.7f", epoch, TuneError(set, *weights, k));
+      if (options.validation != nullptr)
+        std::fprintf(stderr, "  kept out %.7f", TuneError(*options.validation, *weights, k));
+      std::fputc('\n', stderr);
+    }
   }
+  if (options.validation == nullptr) return;
+  *weights = best;
+  if (options.report_every > 0)
+    std::fprintf(stderr, "kept the weights of epoch %d (kept-out error %.7f)\n", best_epoch, best_validation);
 }
 
 TuneWeights EngineWeights() {

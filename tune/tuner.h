@@ -44,6 +44,13 @@ struct TuneOptions {
   // Per weight (mg at 2 * i, eg at 2 * i + 1): true holds it at its
   // starting value. Empty: every weight is fitted.
   std::vector<bool> held;
+  // Positions kept out of the fit (other games than the fitted ones): every
+  // `validate_every` epochs their error is measured, and the fit ends with
+  // the weights that scored them best, the start included. The fit's own
+  // error keeps falling long after the weights have begun to learn the
+  // fitted games rather than chess.
+  const TuneSet* validation = nullptr;
+  int validate_every = 10;
 };
 
 // Holds every weight but those of the tables named (the field names of
