@@ -306,9 +306,9 @@ bool Has(const std::string& text, const std::string& part) { return text.find(pa
 // with a newline (or its lines end as on Windows); each keeps its result.
 TEST(Tuner, ReaderTakesEveryPositionTheLastIncluded) {
   InitEngineForTests();
-  const std::string lines[] = {std::string(START_AFTER_E4) + " | 1", std::string(KIWIPETE) + " | 0.5",
+  const std::string lines[] = {std::string(START_AFTER_E4) + " | 1", std::string(KIWIPETE) + " | 0.734",
                                std::string(ROOK_ENDING) + " | 0"};
-  const double results[] = {1.0, 0.5, 0.0};
+  const double results[] = {1.0, 0.734, 0.0};
   struct Ends {
     const char* line;
     const char* file;
@@ -320,7 +320,7 @@ TEST(Tuner, ReaderTakesEveryPositionTheLastIncluded) {
     ASSERT_EQ(read.count.added, 3) << text;
     EXPECT_EQ(read.count.ruled, 0);
     ASSERT_EQ(read.set.entries.size(), 3u);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(read.set.entries[i].result, results[i]) << "line " << i + 1;
+    for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(read.set.entries[i].result, results[i]) << "line " << i + 1;
   }
   // A position a rule scores is read and left out, counted apart.
   DataRead read = ReadText(std::string(KIWIPETE) + " | 1\n4k3/8/8/8/8/8/8/R3K3 w - - 0 1 | 1");
@@ -340,12 +340,16 @@ TEST(Tuner, ReaderRefusesABadLineWithItsPlace) {
     const char* problem;
   };
   const Case cases[] = {
-      {fen + " | 1/2-1/2", "the result '1/2-1/2' is not 1, 0.5 or 0"},
-      {fen + " | draw", "the result 'draw' is not 1, 0.5 or 0"},
-      {fen + " | 7", "the result '7' is not 1, 0.5 or 0"},
-      {fen + " | 1.0", "the result '1.0' is not 1, 0.5 or 0"},
-      {fen + " | 0.5 1", "the result '0.5 1' is not 1, 0.5 or 0"},
-      {fen + " |", "the result '' is not 1, 0.5 or 0"},
+      {fen + " | 1/2-1/2", "the result '1/2-1/2' is not 1, 0 or a fraction such as 0.5"},
+      {fen + " | draw", "the result 'draw' is not 1, 0 or a fraction such as 0.5"},
+      {fen + " | 7", "the result '7' is not 1, 0 or a fraction such as 0.5"},
+      {fen + " | 1.0", "the result '1.0' is not 1, 0 or a fraction such as 0.5"},
+      {fen + " | 0.5 1", "the result '0.5 1' is not 1, 0 or a fraction such as 0.5"},
+      {fen + " |", "the result '' is not 1, 0 or a fraction such as 0.5"},
+      {fen + " | 0.1234567", "the result '0.1234567' is not 1, 0 or a fraction such as 0.5"},
+      {fen + " | 0.", "the result '0.' is not 1, 0 or a fraction such as 0.5"},
+      {fen + " | 0.-5", "the result '0.-5' is not 1, 0 or a fraction such as 0.5"},
+      {fen + " | .5", "the result '.5' is not 1, 0 or a fraction such as 0.5"},
       {fen + " 1", "no '|' between the FEN and the result"},
       {"", "no '|' between the FEN and the result"},
       {"8/8/8/8 w - - 0 1 | 1", "bad FEN: "},
@@ -381,7 +385,7 @@ TEST(Tuner, ProgramWritesWeightsOnlyFromSoundData) {
 
   TunerRun run = RunTuner(Quoted(output) + " --epochs 1 " + Quoted(good) + " " + Quoted(bad));
   EXPECT_NE(run.exit_code, 0);
-  EXPECT_TRUE(Has(run.output, bad.string() + ":2: the result 'draw' is not 1, 0.5 or 0\n")) << run.output;
+  EXPECT_TRUE(Has(run.output, bad.string() + ":2: the result 'draw' is not 1, 0 or a fraction such as 0.5\n")) << run.output;
   EXPECT_FALSE(fs::exists(output));
 
   for (const std::string& data : {std::string(), Quoted(empty)}) {
@@ -433,6 +437,55 @@ TEST(Tuner, GamesBecomePositionsWithTheirResults) {
   TuneDataCount count = {0, 0};
   EXPECT_EQ(ReadTuneData(output.string().c_str(), &set, &count), "");
   EXPECT_EQ(count.added + count.ruled, 9);
+  for (const fs::path& path : {games, output}) fs::remove(path);
+}
+
+// With a share of the scores, a position is labelled by its game's result
+// and the mover's score in the move's comment, turned to white's side; a
+// move without a score keeps the result, and --scores-of takes one player's
+// scores only. The tuner reads the labels back as they were written.
+TEST(Tuner, GamesLabelledByTheMoversScores) {
+  InitEngineForTests();
+  const std::string pgn =
+      "[White \"w\"]\n[Black \"b\"]\n[Result \"1/2-1/2\"]\n\n"
+      "1. e4 {+0.30/10 0.100s} 1... e5 {-0.20/9\n0.090s} 2. Nf3 Nc6 {+M2/8 0.010s} 3. Bb5 1/2-1/2\n";
+  const fs::path games = ScratchFile("scored.pgn", pgn);
+  const fs::path output = fs::temp_directory_path() / ("varnholt-pgndata-" + std::to_string(getpid()) + "-s.txt");
+  auto labels = [&](const std::string& options) {
+    TunerRun run = RunTool("varnholt_pgndata", options + " " + Quoted(output) + " " + Quoted(games));
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    std::vector<std::string> found;
+    std::istringstream text(ReadFile(output.string()));
+    for (std::string line; std::getline(text, line);) found.push_back(line.substr(line.find('|') + 2));
+    return found;
+  };
+  const std::vector<std::string> all = labels("--score-share 0.5");
+  ASSERT_EQ(all.size(), 5u);
+  EXPECT_GT(std::stod(all[0]), 0.5);  // white's +0.30
+  EXPECT_LT(std::stod(all[0]), 0.55);
+  EXPECT_GT(std::stod(all[1]), 0.5);  // black's -0.20: white is better
+  EXPECT_LT(std::stod(all[1]), std::stod(all[0]));
+  EXPECT_EQ(all[2], "0.5");   // no score
+  EXPECT_DOUBLE_EQ(std::stod(all[3]), 0.25);  // black mates: half the draw, half a loss
+  EXPECT_EQ(all[4], "0.5");
+  const std::vector<std::string> black_only = labels("--score-share 0.5 --scores-of b");
+  ASSERT_EQ(black_only.size(), 5u);
+  EXPECT_EQ(black_only[0], "0.5");
+  EXPECT_EQ(black_only[1], all[1]);
+  EXPECT_EQ(black_only[3], all[3]);
+  TuneSet set;
+  ClearTuneSet(&set, TAPERED_WEIGHT_COUNT);
+  TuneDataCount count = {0, 0};
+  labels("--score-share 0.5");
+  EXPECT_EQ(ReadTuneData(output.string().c_str(), &set, &count), "");
+  ASSERT_EQ(set.entries.size(), 5u);
+  EXPECT_NEAR(set.entries[0].result, std::stod(all[0]), 1e-6);
+
+  for (const char* wrong : {"--score-share 0", "--score-share 1.5", "--score-share x", "--scores-of b"}) {
+    TunerRun run = RunTool("varnholt_pgndata", std::string(wrong) + " " + Quoted(output) + " " + Quoted(games));
+    EXPECT_EQ(run.exit_code, 2) << wrong;
+    EXPECT_TRUE(Has(run.output, "usage: varnholt_pgndata")) << wrong;
+  }
   for (const fs::path& path : {games, output}) fs::remove(path);
 }
 

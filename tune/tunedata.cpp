@@ -27,7 +27,25 @@ static std::string Trimmed(const std::string& text) {
   return text.substr(begin, text.find_last_not_of(BLANKS) + 1 - begin);
 }
 
-// The result a field names; false when it is none of the generator's forms.
+// A blended label (varnholt_pgndata --score-share): "0." and up to this
+// many digits, a chance strictly between a loss and a win.
+static constexpr size_t FRACTION_DIGITS = 6;
+
+static bool ReadFraction(const std::string& field, double* result) {
+  if (field.size() < 3 || field.size() > 2 + FRACTION_DIGITS || field.compare(0, 2, "0.") != 0) return false;
+  double value = 0.0;
+  double place = 0.1;
+  for (size_t i = 2; i < field.size(); ++i) {
+    if (field[i] < '0' || field[i] > '9') return false;
+    value += (field[i] - '0') * place;
+    place /= 10;
+  }
+  *result = value;
+  return true;
+}
+
+// The result a field names; false when it is none of the generator's forms
+// nor a fraction.
 static bool ReadResult(const std::string& field, double* result) {
   for (const ResultForm& form : RESULT_FORMS) {
     if (field == form.text) {
@@ -35,7 +53,7 @@ static bool ReadResult(const std::string& field, double* result) {
       return true;
     }
   }
-  return false;
+  return ReadFraction(field, result);
 }
 
 // Sets up the line's position and reads its result; what is wrong with the
@@ -46,7 +64,7 @@ static std::string ReadLine(const std::string& line, double* result) {
   std::string field = Trimmed(line.substr(bar + 1));
   if (!ReadResult(field, result)) {
     if (field.size() > QUOTED_RESULT) field = field.substr(0, QUOTED_RESULT) + "...";
-    return "the result '" + field + "' is not 1, 0.5 or 0";
+    return "the result '" + field + "' is not 1, 0 or a fraction such as 0.5";
   }
   const std::string fen = Trimmed(line.substr(0, bar));
   const char* problem = FenProblem(fen.c_str());

@@ -1,5 +1,6 @@
 // The tuner's reader of the data generator's files: one position a line,
-// "FEN | result", the result for white written as 1, 0.5 or 0. A line that
+// "FEN | result", the result for white written as 1, 0.5 or 0, or as a
+// chance "0.d" of up to six digits (a result blended with a score). A line that
 // is anything else stops the read, so that a damaged or foreign file never
 // turns into weights.
 #pragma once
