@@ -300,6 +300,13 @@ TunerRun RunTuner(const std::string& arguments) { return RunTool("varnholt_tune"
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+std::vector<std::string> FileLines(const fs::path& path) {
+  std::vector<std::string> lines;
+  std::istringstream text(ReadFile(path.string()));
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  return lines;
+}
+
 }  // namespace
 
 // Every line is a position, the last one too, whether or not the file ends
@@ -424,9 +431,7 @@ TEST(Tuner, GamesBecomePositionsWithTheirResults) {
   TunerRun run = RunTool("varnholt_pgndata", Quoted(output) + " " + Quoted(games));
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_TRUE(Has(run.output, "2 games, 9 positions, 1 games cut short by a move that does not replay")) << run.output;
-  std::vector<std::string> lines;
-  std::istringstream text(ReadFile(output.string()));
-  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  const std::vector<std::string> lines = FileLines(output);
   ASSERT_EQ(lines.size(), 9u);
   EXPECT_EQ(lines[0], "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 | 1");
   EXPECT_EQ(lines[5].rfind("r1bqkbnr/pppp1ppp/2n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 ", 0), 0u) << lines[5];
@@ -454,9 +459,8 @@ TEST(Tuner, GamesLabelledByTheMoversScores) {
   auto labels = [&](const std::string& options) {
     TunerRun run = RunTool("varnholt_pgndata", options + " " + Quoted(output) + " " + Quoted(games));
     EXPECT_EQ(run.exit_code, 0) << run.output;
-    std::vector<std::string> found;
-    std::istringstream text(ReadFile(output.string()));
-    for (std::string line; std::getline(text, line);) found.push_back(line.substr(line.find('|') + 2));
+    std::vector<std::string> found = FileLines(output);
+    for (std::string& line : found) line = line.substr(line.find('|') + 2);
     return found;
   };
   const std::vector<std::string> all = labels("--score-share 0.5");
@@ -501,9 +505,7 @@ TEST(Tuner, GamesWithoutBlankLinesBetweenThemKeepTheirTags) {
   TunerRun run = RunTool("varnholt_pgndata", Quoted(output) + " " + Quoted(games));
   EXPECT_EQ(run.exit_code, 0) << run.output;
   EXPECT_TRUE(Has(run.output, "2 games, 4 positions, 0 games cut short")) << run.output;
-  std::istringstream text(ReadFile(output.string()));
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  const std::vector<std::string> lines = FileLines(output);
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[2], "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 | 0");
   for (const fs::path& path : {games, output}) fs::remove(path);

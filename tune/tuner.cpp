@@ -243,18 +243,18 @@ void FitWeights(const TuneSet& set, TuneWeights* weights, double k, const TuneOp
       double v = second[i] / (1.0 - beta2_power);
       (*weights)[i] -= options.rate * m / (std::sqrt(v) + ADAM_EPSILON);
     }
-    if (options.validation != nullptr && (epoch % options.validate_every == 0 || epoch == options.epochs)) {
-      double error = TuneError(*options.validation, *weights, k);
-      if (error < best_validation) {
-        best_validation = error;
-        best = *weights;
-        best_epoch = epoch;
-      }
+    const bool last = epoch == options.epochs;
+    const bool reports = options.report_every > 0 && (epoch % options.report_every == 0 || last);
+    const bool validates = options.validation != nullptr && (epoch % options.validate_every == 0 || last || reports);
+    const double kept_out = validates ? TuneError(*options.validation, *weights, k) : 0.0;
+    if (validates && kept_out < best_validation) {
+      best_validation = kept_out;
+      best = *weights;
+      best_epoch = epoch;
     }
-    if (options.report_every > 0 && (epoch % options.report_every == 0 || epoch == options.epochs)) {
+    if (reports) {
       std::fprintf(stderr, "epoch %d  error %.7f", epoch, TuneError(set, *weights, k));
-      if (options.validation != nullptr)
-        std::fprintf(stderr, "  kept out %.7f", TuneError(*options.validation, *weights, k));
+      if (validates) std::fprintf(stderr, "  kept out %.7f", kept_out);
       std::fputc('\n', stderr);
     }
   }
