@@ -12,6 +12,11 @@
 static constexpr uint64_t FILE_A = 0x0101010101010101ULL;
 static constexpr uint64_t FILE_H = FILE_A << 7;
 static constexpr uint64_t DARK_SQUARES = 0xAA55AA55AA55AA55ULL;  // a1 is dark
+static constexpr uint64_t CENTRE_FILES = (FILE_A << 2) | (FILE_A << 3) | (FILE_A << 4) | (FILE_A << 5);
+// The rank a double push crosses, of each side.
+static constexpr uint64_t THIRD_RANKS[2] = {0x0000000000FF0000ULL, 0x0000FF0000000000ULL};
+// The second to fourth ranks of each side.
+static constexpr uint64_t SPACE_RANKS[2] = {0x00000000FFFFFF00ULL, 0x00FFFFFF00000000ULL};
 static constexpr int PHASE_WEIGHT[PIECE_TYPES] = {0, 0, 1, 1, 2, 4, 0};
 
 // The endgame knowledge outside the weights. The side ahead without pawns
@@ -189,6 +194,7 @@ static void PiecesOfKind(int c, Maps* m, Sum* sum) {
   const int flip = c == WHITE ? 56 : 0;
   const uint64_t safe = ~color_set[c] & ~m->pawn_attacks[o];
   const uint64_t enemy_zone = m->king_zone[o];
+  const uint64_t all_pawns = piece_set[WHITE][PAWN] | piece_set[BLACK][PAWN];
   for (uint64_t set = piece_set[c][PIECE]; set; set = WithoutLowest(set)) {
     const int s = LowestSquare(set);
     m->phase += PHASE_WEIGHT[PIECE];
@@ -200,6 +206,13 @@ static void PiecesOfKind(int c, Maps* m, Sum* sum) {
     m->piece_attacks[c][PIECE] |= attacks;
     if (PIECE == KNIGHT || PIECE == BISHOP) {
       if (IsOutpost(c, s, *m)) Add<TRACE>(sum, PIECE == KNIGHT ? w.knight_outpost : w.bishop_outpost, 1, c);
+      if (RelativeRank(c, s) < LAST_RANK && (all_pawns & SquareBit(c == WHITE ? s + 8 : s - 8)) != 0)
+        Add<TRACE>(sum, w.minor_behind_pawn, 1, c);
+      if (m->king_square[c] >= 0) Add<TRACE>(sum, w.minor_king_distance, Distance(s, m->king_square[c]), c);
+      if (PIECE == BISHOP) {
+        const uint64_t colour = (DARK_SQUARES & SquareBit(s)) != 0 ? DARK_SQUARES : ~DARK_SQUARES;
+        if (const int n = Popcount(piece_set[c][PAWN] & colour)) Add<TRACE>(sum, w.bishop_pawn_colour, n, c);
+      }
     } else if (PIECE == ROOK) {
       const uint64_t file = FileMask(FileOf(s));
       if ((file & (piece_set[WHITE][PAWN] | piece_set[BLACK][PAWN])) == 0)
@@ -207,6 +220,7 @@ static void PiecesOfKind(int c, Maps* m, Sum* sum) {
       else if ((file & piece_set[c][PAWN]) == 0)
         Add<TRACE>(sum, w.rook_half_open_file, 1, c);
       if (RelativeRank(c, s) == SEVENTH_RANK) Add<TRACE>(sum, w.rook_seventh_rank, 1, c);
+      if ((file & piece_set[o][QUEEN]) != 0) Add<TRACE>(sum, w.rook_queen_file, 1, c);
     }
     if (attacks & enemy_zone) {
       ++m->zone_attackers[c];
@@ -260,6 +274,9 @@ static uint64_t PawnStructure(int c, const uint64_t* pawn_attacks, Sum* sum) {
     Add<TRACE>(sum, w.passed_pawn[rank], 1, c);
     passed |= SquareBit(s);
   }
+  const uint64_t area = CENTRE_FILES & SPACE_RANKS[c] & ~own & ~pawn_attacks[o];
+  const uint64_t behind = c == WHITE ? own >> 8 | own >> 16 | own >> 24 : own << 8 | own << 16 | own << 24;
+  if (const int n = Popcount(area) + Popcount(area & behind)) Add<TRACE>(sum, w.space, n, c);
   return passed;
 }
 
@@ -368,6 +385,12 @@ static void King(int c, const Maps& m, Sum* sum) {
   const int king_file = FileOf(k);
   const int first = king_file > 0 ? king_file - 1 : 0;
   const int last = king_file < 7 ? king_file + 1 : 7;
+  const uint64_t flank = FileMask(king_file) | AdjacentFiles(king_file);
+  if ((flank & (piece_set[WHITE][PAWN] | piece_set[BLACK][PAWN])) == 0) Add<TRACE>(sum, w.pawnless_flank, 1, c);
+  const uint64_t defended =
+      m.pawn_attacks[c] | m.piece_attacks[c][KNIGHT] | m.piece_attacks[c][BISHOP] | m.piece_attacks[c][ROOK];
+  if (const int n = Popcount(m.king_zone[c] & m.all_attacks[o] & ~defended))
+    Add<TRACE>(sum, w.weak_zone_square, n, o);
   for (int f = first; f <= last; ++f) {
     int shelter = NearestInFront(c, piece_set[c][PAWN] & FileMask(f), RankOf(k));
     Add<TRACE>(sum, w.pawn_shelter[shelter < 0 ? 0 : shelter], 1, c);
@@ -409,6 +432,16 @@ static void Threats(int c, const Maps& m, Sum* sum) {
     if (uint64_t set = targets & m.piece_attacks[c][ROOK]) Add<TRACE>(sum, w.threat_by_rook[piece], Popcount(set), c);
   }
   if (uint64_t set = hanging & m.all_attacks[c] & undefended) Add<TRACE>(sum, w.hanging_piece, Popcount(set), c);
+  // A push may step from the second rank to the fourth when both squares
+  // are free; it must land where no enemy pawn takes it, and where the
+  // enemy does not attack it unless its own side defends it.
+  const uint64_t empty = ~m.occupied;
+  const uint64_t own_pawns = piece_set[c][PAWN];
+  uint64_t pushes = (c == WHITE ? own_pawns << 8 : own_pawns >> 8) & empty;
+  pushes |= (c == WHITE ? (pushes & THIRD_RANKS[WHITE]) << 8 : (pushes & THIRD_RANKS[BLACK]) >> 8) & empty;
+  pushes &= ~m.pawn_attacks[o] & (m.all_attacks[c] | ~m.all_attacks[o]);
+  const uint64_t pieces = color_set[o] & ~piece_set[o][PAWN] & ~piece_set[o][KING];
+  if (const int n = Popcount(PawnAttacksOf(c, pushes) & pieces)) Add<TRACE>(sum, w.pawn_push_threat, n, c);
 }
 
 static inline int NonPawnValue(int c) {

@@ -137,12 +137,18 @@ const TaperedWeights tapered_weights = {
         {-33, -9}, {-27, -8}, {-1, -5}, {24, 13}, {35, 9}, {1, 0}, {0, 0}, {0, 0},
     },
     .king_danger = {4, -1},
+    .weak_zone_square = {0, 0},
+    .pawnless_flank = {0, 0},
     .bishop_pair = {17, 54},
     .rook_open_file = {32, -7},
     .rook_half_open_file = {14, 3},
     .rook_seventh_rank = {14, 19},
     .knight_outpost = {21, 9},
     .bishop_outpost = {20, 5},
+    .bishop_pawn_colour = {0, 0},
+    .minor_behind_pawn = {0, 0},
+    .minor_king_distance = {0, 0},
+    .rook_queen_file = {0, 0},
     .threat_by_pawn = {
         {0, 0}, {0, 2}, {36, 30}, {26, 50}, {30, 33}, {24, 26}, {0, 0},
     },
@@ -153,6 +159,8 @@ const TaperedWeights tapered_weights = {
         {0, 0}, {13, 27}, {13, 18}, {11, 11}, {5, 7}, {46, 14}, {0, 0},
     },
     .hanging_piece = {12, 9},
+    .pawn_push_threat = {0, 0},
+    .space = {0, 0},
     .tempo = {13, 7},
 };
 // clang-format on

@@ -61,6 +61,11 @@ struct TaperedWeights {
   // KING_DANGER_DIVISOR: an attack of many pieces is worth more than the sum
   // of its parts.
   TaperedPair king_danger;
+  // Squares of the king's zone that the enemy attacks and that no pawn,
+  // minor piece or rook of the king's side defends.
+  TaperedPair weak_zone_square;
+  // No pawn of either side on the king's file or its neighbours.
+  TaperedPair pawnless_flank;
   // Pieces.
   TaperedPair bishop_pair;
   TaperedPair rook_open_file;
@@ -68,11 +73,22 @@ struct TaperedWeights {
   TaperedPair rook_seventh_rank;
   TaperedPair knight_outpost;
   TaperedPair bishop_outpost;
+  TaperedPair bishop_pawn_colour;   // per pawn of its own on the bishop's colour
+  TaperedPair minor_behind_pawn;    // a pawn of either side stands just in front
+  TaperedPair minor_king_distance;  // per step from its own king
+  TaperedPair rook_queen_file;      // on the file of the enemy queen
   // Threats, by the piece attacked.
   TaperedPair threat_by_pawn[PIECE_TYPES];
   TaperedPair threat_by_minor[PIECE_TYPES];
   TaperedPair threat_by_rook[PIECE_TYPES];
   TaperedPair hanging_piece;  // attacked and not defended
+  // Enemy pieces that a pawn would attack after a push to a square where it
+  // cannot be taken for nothing.
+  TaperedPair pawn_push_threat;
+  // Squares of the centre files, on the second to fourth ranks, that no
+  // enemy pawn attacks and no pawn of its own stands on (behind a pawn of
+  // its own they count twice).
+  TaperedPair space;
   TaperedPair tempo;          // for the side to move
 };
 

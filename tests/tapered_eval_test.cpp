@@ -449,6 +449,55 @@ TEST(TaperedEval, SafeChecksAndZoneAttackersCountForTheAttacker) {
   EXPECT_EQ(trace.count[WeightIndexOf(w.king_danger)], 0);
 }
 
+// The terms of piece placement, the king's surroundings, pawn pushes and
+// space count what they name for the side they name, and the colour-mirrored
+// position counts the same for the other side.
+TEST(TaperedEval, PlacementTermsCountForTheirSide) {
+  InitEngineForTests();
+  const TaperedWeights& w = tapered_weights;
+  struct Case {
+    const char* fen;
+    const TaperedPair* weight;
+    int count;
+  } cases[] = {
+      // The bishop on c1 shares its dark squares with the pawns on c3, d2 and
+      // e3; the pawn on h7 keeps the game out of the lone king's mop-up.
+      {"4k3/7p/8/8/8/2P1P3/3P4/2B1K3 w - - 0 1", &w.bishop_pawn_colour, 3},
+      {"4k3/7p/8/8/8/2P1P3/3P4/3BK3 w - - 0 1", &w.bishop_pawn_colour, 0},
+      // The knight on d3 stands behind the pawn on d4, two steps from its king.
+      {"4k3/7p/8/8/3P4/3N4/8/4K3 w - - 0 1", &w.minor_behind_pawn, 1},
+      {"4k3/7p/8/8/3P4/3N4/8/4K3 w - - 0 1", &w.minor_king_distance, 2},
+      {"4k3/7p/8/8/3P4/8/3N4/4K3 w - - 0 1", &w.minor_behind_pawn, 0},
+      {"3qk3/7p/8/8/8/8/8/3RK3 w - - 0 1", &w.rook_queen_file, 1},
+      // Queen and rook reach f7, f8, h7 and h8 of black's zone, which no black
+      // pawn or piece but the king defends; a knight on g5 defends f7 and h7.
+      {"6k1/p7/8/7Q/8/8/8/5RK1 w - - 0 1", &w.weak_zone_square, 4},
+      {"6k1/p7/8/6nQ/8/8/8/5RK1 w - - 0 1", &w.weak_zone_square, 2},
+      // No pawn on the g- and h-files around white's king; black's e-pawn
+      // shelters its king's flank.
+      {"4k3/4p3/8/8/8/8/8/R6K w - - 0 1", &w.pawnless_flank, 1},
+      // The pawn on d2 would attack the knight from d3; a black pawn on e4
+      // guards d3, and the double push to d4 attacks nothing.
+      {"4k3/7p/8/8/2n5/8/3P4/4K3 w - - 0 1", &w.pawn_push_threat, 1},
+      {"4k3/7p/8/8/2n1p3/8/3P4/4K3 w - - 0 1", &w.pawn_push_threat, 0},
+      {"4k3/7p/8/8/2n5/3p4/3P4/4K3 w - - 0 1", &w.pawn_push_threat, 0},
+      // White's pawns on d4 and e4: ten free squares of c2 to f4, four of
+      // them behind the pawns; black's c5 to f5 are under their attack.
+      {"4k3/8/8/8/3PP3/8/8/4K3 w - - 0 1", &w.space, 14 - 8},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", &w.space, 0},
+  };
+  TaperedTrace trace;
+  for (const Case& c : cases) {
+    const int index = WeightIndexOf(*c.weight);
+    SetUpFEN(c.fen, 0);
+    TraceTapered(&trace);
+    EXPECT_EQ(trace.count[index], c.count) << c.fen;
+    SetUpFEN(MirroredFen(c.fen).c_str(), 0);
+    TraceTapered(&trace);
+    EXPECT_EQ(trace.count[index], -c.count) << MirroredFen(c.fen);
+  }
+}
+
 // With every piece on the board the game is all middlegame; with kings and
 // pawns only, all endgame; each piece takes off its own share.
 TEST(TaperedEval, PhaseRunsFromAllPiecesToKingsAndPawns) {
