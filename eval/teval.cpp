@@ -13,6 +13,8 @@ static constexpr uint64_t FILE_A = 0x0101010101010101ULL;
 static constexpr uint64_t FILE_H = FILE_A << 7;
 static constexpr uint64_t DARK_SQUARES = 0xAA55AA55AA55AA55ULL;  // a1 is dark
 static constexpr uint64_t CENTRE_FILES = (FILE_A << 2) | (FILE_A << 3) | (FILE_A << 4) | (FILE_A << 5);
+static constexpr uint64_t CENTRE = 0x0000001818000000ULL;  // d4, e4, d5, e5
+static constexpr uint64_t LONG_DIAGONALS = 0x8040201008040201ULL | 0x0102040810204080ULL;
 // The rank a double push crosses, of each side.
 static constexpr uint64_t THIRD_RANKS[2] = {0x0000000000FF0000ULL, 0x0000FF0000000000ULL};
 // The second to fourth ranks of each side.
@@ -195,6 +197,7 @@ static void PiecesOfKind(int c, Maps* m, Sum* sum) {
   const uint64_t safe = ~color_set[c] & ~m->pawn_attacks[o];
   const uint64_t enemy_zone = m->king_zone[o];
   const uint64_t all_pawns = piece_set[WHITE][PAWN] | piece_set[BLACK][PAWN];
+  const int rammed = PIECE == KNIGHT ? Popcount(piece_set[WHITE][PAWN] & (piece_set[BLACK][PAWN] >> 8)) : 0;
   for (uint64_t set = piece_set[c][PIECE]; set; set = WithoutLowest(set)) {
     const int s = LowestSquare(set);
     m->phase += PHASE_WEIGHT[PIECE];
@@ -212,6 +215,10 @@ static void PiecesOfKind(int c, Maps* m, Sum* sum) {
       if (PIECE == BISHOP) {
         const uint64_t colour = (DARK_SQUARES & SquareBit(s)) != 0 ? DARK_SQUARES : ~DARK_SQUARES;
         if (const int n = Popcount(piece_set[c][PAWN] & colour)) Add<TRACE>(sum, w.bishop_pawn_colour, n, c);
+        if ((LONG_DIAGONALS & SquareBit(s)) != 0 && Popcount(BishopAttacks(s, all_pawns) & CENTRE) > 1)
+          Add<TRACE>(sum, w.bishop_long_diagonal, 1, c);
+      } else if (rammed != 0) {
+        Add<TRACE>(sum, w.knight_rammed_pawns, rammed, c);
       }
     } else if (PIECE == ROOK) {
       const uint64_t file = FileMask(FileOf(s));
@@ -267,9 +274,10 @@ static uint64_t PawnStructure(int c, const uint64_t* pawn_attacks, Sum* sum) {
     if (supported) Add<TRACE>(sum, w.supported_pawn[rank], 1, c);
     if (phalanx) Add<TRACE>(sum, w.phalanx_pawn[rank], 1, c);
     const int stop = c == WHITE ? s + 8 : s - 8;
-    if (!isolated && !supported && !phalanx && rank < LAST_RANK && (neighbours & ~ahead & own) == 0 &&
-        (pawn_attacks[o] & SquareBit(stop)) != 0)
-      Add<TRACE>(sum, w.backward_pawn, 1, c);
+    const bool backward = !isolated && !supported && !phalanx && rank < LAST_RANK &&
+                          (neighbours & ~ahead & own) == 0 && (pawn_attacks[o] & SquareBit(stop)) != 0;
+    if (backward) Add<TRACE>(sum, w.backward_pawn, 1, c);
+    if ((isolated || backward) && (front & enemy) == 0) Add<TRACE>(sum, w.unopposed_weak_pawn, 1, c);
     if (doubled || ((front | (neighbours & ahead)) & enemy) != 0) continue;
     Add<TRACE>(sum, w.passed_pawn[rank], 1, c);
     passed |= SquareBit(s);
@@ -296,6 +304,8 @@ static void PassedPawns(int c, uint64_t passed, const Maps& m, Sum* sum) {
     if ((m.all_attacks[o] & SquareBit(stop)) == 0) Add<TRACE>(sum, w.passed_safe_stop[rank], 1, c);
     if (m.king_square[c] >= 0) Add<TRACE>(sum, w.passed_own_king[rank], Distance(m.king_square[c], stop), c);
     if (m.king_square[o] >= 0) Add<TRACE>(sum, w.passed_enemy_king[rank], Distance(m.king_square[o], stop), c);
+    if (piece_set[c][ROOK] & RookAttacks(s, m.occupied) & FileMask(FileOf(s)) & ~front)
+      Add<TRACE>(sum, w.rook_behind_passer, 1, c);
   }
 }
 
@@ -386,7 +396,16 @@ static void King(int c, const Maps& m, Sum* sum) {
   const int first = king_file > 0 ? king_file - 1 : 0;
   const int last = king_file < 7 ? king_file + 1 : 7;
   const uint64_t flank = FileMask(king_file) | AdjacentFiles(king_file);
-  if ((flank & (piece_set[WHITE][PAWN] | piece_set[BLACK][PAWN])) == 0) Add<TRACE>(sum, w.pawnless_flank, 1, c);
+  const uint64_t all_pawns = piece_set[WHITE][PAWN] | piece_set[BLACK][PAWN];
+  if ((flank & all_pawns) == 0) Add<TRACE>(sum, w.pawnless_flank, 1, c);
+  if (all_pawns != 0) {
+    int nearest = LAST_RANK;
+    for (uint64_t set = all_pawns; set && nearest > 1; set = WithoutLowest(set)) {
+      const int d = Distance(k, LowestSquare(set));
+      if (d < nearest) nearest = d;
+    }
+    Add<TRACE>(sum, w.king_pawn_distance, nearest, c);
+  }
   const uint64_t defended =
       m.pawn_attacks[c] | m.piece_attacks[c][KNIGHT] | m.piece_attacks[c][BISHOP] | m.piece_attacks[c][ROOK];
   if (const int n = Popcount(m.king_zone[c] & m.all_attacks[o] & ~defended))

@@ -100,6 +100,7 @@ const TaperedWeights tapered_weights = {
     .doubled_pawn = {-19, 0},
     .isolated_pawn = {-1, -16},
     .backward_pawn = {-8, -13},
+    .unopposed_weak_pawn = {0, 0},
     .supported_pawn = {
         {0, 0}, {0, 0}, {12, 8}, {15, 9}, {15, 21}, {29, 57}, {59, 65}, {0, 0},
     },
@@ -121,6 +122,7 @@ const TaperedWeights tapered_weights = {
     .passed_enemy_king = {
         {0, 0}, {-10, 4}, {7, 5}, {-4, 15}, {-4, 27}, {2, 40}, {1, 40}, {0, 0},
     },
+    .rook_behind_passer = {0, 0},
     .king_zone_attack = {
         {0, 0}, {11, 2}, {0, -7}, {-4, -3}, {-13, 6}, {-23, 31}, {0, 0},
     },
@@ -139,6 +141,7 @@ const TaperedWeights tapered_weights = {
     .king_danger = {4, -1},
     .weak_zone_square = {0, 0},
     .pawnless_flank = {0, 0},
+    .king_pawn_distance = {0, 0},
     .bishop_pair = {17, 54},
     .rook_open_file = {32, -7},
     .rook_half_open_file = {14, 3},
@@ -149,6 +152,8 @@ const TaperedWeights tapered_weights = {
     .minor_behind_pawn = {0, 0},
     .minor_king_distance = {0, 0},
     .rook_queen_file = {0, 0},
+    .knight_rammed_pawns = {0, 0},
+    .bishop_long_diagonal = {0, 0},
     .threat_by_pawn = {
         {0, 0}, {0, 2}, {36, 30}, {26, 50}, {30, 33}, {24, 26}, {0, 0},
     },

@@ -34,6 +34,7 @@ struct TaperedWeights {
   TaperedPair doubled_pawn;
   TaperedPair isolated_pawn;
   TaperedPair backward_pawn;
+  TaperedPair unopposed_weak_pawn;  // isolated or backward, no enemy pawn in front
   TaperedPair supported_pawn[RANKS];  // defended by a pawn of its own
   TaperedPair phalanx_pawn[RANKS];    // a pawn of its own beside it
   TaperedPair passed_pawn[RANKS];
@@ -41,6 +42,7 @@ struct TaperedWeights {
   TaperedPair passed_safe_stop[RANKS];   // no enemy piece attacks the square before it
   TaperedPair passed_own_king[RANKS];    // per step of its own king from that square
   TaperedPair passed_enemy_king[RANKS];  // per step of the enemy king from it
+  TaperedPair rook_behind_passer;        // a rook of its own behind it on its file
   // King safety. Per square of the enemy king's zone (the king's square and
   // its neighbours) that a piece attacks, by the attacking piece, counted
   // once at least two pieces attack the zone.
@@ -66,6 +68,8 @@ struct TaperedWeights {
   TaperedPair weak_zone_square;
   // No pawn of either side on the king's file or its neighbours.
   TaperedPair pawnless_flank;
+  // Per step from the king to the nearest pawn of either side.
+  TaperedPair king_pawn_distance;
   // Pieces.
   TaperedPair bishop_pair;
   TaperedPair rook_open_file;
@@ -77,6 +81,8 @@ struct TaperedWeights {
   TaperedPair minor_behind_pawn;    // a pawn of either side stands just in front
   TaperedPair minor_king_distance;  // per step from its own king
   TaperedPair rook_queen_file;      // on the file of the enemy queen
+  TaperedPair knight_rammed_pawns;  // per knight and pair of pawns blocking each other
+  TaperedPair bishop_long_diagonal; // sees two centre squares past every piece but pawns
   // Threats, by the piece attacked.
   TaperedPair threat_by_pawn[PIECE_TYPES];
   TaperedPair threat_by_minor[PIECE_TYPES];

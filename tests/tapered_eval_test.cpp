@@ -481,6 +481,24 @@ TEST(TaperedEval, PlacementTermsCountForTheirSide) {
       {"4k3/7p/8/8/2n5/8/3P4/4K3 w - - 0 1", &w.pawn_push_threat, 1},
       {"4k3/7p/8/8/2n1p3/8/3P4/4K3 w - - 0 1", &w.pawn_push_threat, 0},
       {"4k3/7p/8/8/2n5/3p4/3P4/4K3 w - - 0 1", &w.pawn_push_threat, 0},
+      // The isolated pawn on d2 has no enemy pawn in front of it, until one
+      // stands on d5 (itself isolated and opposed).
+      {"4k3/6pp/8/8/8/8/3P4/4K3 w - - 0 1", &w.unopposed_weak_pawn, 1},
+      {"4k3/6pp/8/3p4/8/8/3P4/4K3 w - - 0 1", &w.unopposed_weak_pawn, 0},
+      // The rook on d1 backs the passed pawn on d4, unless a knight stands
+      // between them; from d7 it is in front.
+      {"4k3/6pp/8/8/3P4/8/8/3RK3 w - - 0 1", &w.rook_behind_passer, 1},
+      {"4k3/6pp/8/8/3P4/8/3N4/3RK3 w - - 0 1", &w.rook_behind_passer, 0},
+      {"4k3/3R2pp/8/8/3P4/8/8/4K3 w - - 0 1", &w.rook_behind_passer, 0},
+      // White's king is six steps from the nearest pawn (g7), black's two.
+      {"4k3/6pp/8/8/8/8/8/R3K3 w - - 0 1", &w.king_pawn_distance, 6 - 2},
+      // One pair of pawns blocks each other on the d-file: white's knight
+      // counts it once.
+      {"4k3/7p/8/3p4/3P4/8/8/1N2K3 w - - 0 1", &w.knight_rammed_pawns, 1},
+      // The bishop on a1 sees d4 and e5 past a knight, not past a pawn.
+      {"4k3/7p/8/8/8/8/8/B3K3 w - - 0 1", &w.bishop_long_diagonal, 1},
+      {"4k3/7p/8/8/8/2N5/8/B3K3 w - - 0 1", &w.bishop_long_diagonal, 1},
+      {"4k3/7p/8/8/8/2P5/8/B3K3 w - - 0 1", &w.bishop_long_diagonal, 0},
       // White's pawns on d4 and e4: ten free squares of c2 to f4, four of
       // them behind the pawns; black's c5 to f5 are under their attack.
       {"4k3/8/8/8/3PP3/8/8/4K3 w - - 0 1", &w.space, 14 - 8},
