@@ -57,10 +57,26 @@ static constexpr int SAFE_CHECK_UNIT[PIECE_TYPES] = {0, 0, 4, 3, 4, 4, 0};
 static constexpr int KING_DANGER_DIVISOR = 16;
 static constexpr int KING_DANGER_UNITS_MAX = 60;
 
+static inline int WeightIndex(const TaperedPair& w) {
+  return static_cast<int>((reinterpret_cast<const char*>(&w) - reinterpret_cast<const char*>(&tapered_weights)) /
+                          static_cast<long>(sizeof(TaperedPair)));
+}
+
+// A middlegame and an endgame value in one word, the endgame's in the upper
+// half, so that one addition adds both. Unsigned, so that a negative half
+// carries into the other by wrapping instead of by undefined overflow; each
+// side's halves stay far inside 16 bits, which is all the unpacking needs.
 struct Sum {
-  int mg;
-  int eg;
+  uint32_t both;
 };
+
+static inline uint32_t Packed(const TaperedPair& w) {
+  return (static_cast<uint32_t>(w.eg) << 16) + static_cast<uint32_t>(w.mg);
+}
+static inline int MiddlegameOf(Sum s) { return static_cast<int16_t>(static_cast<uint16_t>(s.both)); }
+static inline int EndgameOf(Sum s) {
+  return static_cast<int16_t>(static_cast<uint16_t>((s.both - static_cast<uint32_t>(MiddlegameOf(s))) >> 16));
+}
 
 // What the piece pass learns that the pawn, threat and king passes read.
 struct Maps {
@@ -85,15 +101,10 @@ static inline int Popcount(uint64_t x) {
   return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
 }
 
-static inline int WeightIndex(const TaperedPair& w) {
-  return static_cast<int>((reinterpret_cast<const char*>(&w) - reinterpret_cast<const char*>(&tapered_weights)) /
-                          static_cast<long>(sizeof(TaperedPair)));
-}
 
 template <bool TRACE>
 static inline void Add(Sum* sum, const TaperedPair& w, int n, int color) {
-  sum[color].mg += w.mg * n;
-  sum[color].eg += w.eg * n;
+  sum[color].both += Packed(w) * static_cast<uint32_t>(n);
   if (TRACE) trace->count[WeightIndex(w)] += color == WHITE ? n : -n;
 }
 
@@ -101,11 +112,26 @@ static inline int RelativeRank(int color, int square) {
   return color == WHITE ? RankOf(square) : LAST_RANK - RankOf(square);
 }
 
-static inline int Distance(int a, int b) {
-  int files = std::abs(FileOf(a) - FileOf(b));
-  int ranks = std::abs(RankOf(a) - RankOf(b));
-  return files > ranks ? files : ranks;
+// The king's distance of any two squares, and the squares at each distance
+// from a square, for finding the nearest of a set in a few steps.
+struct DistanceRings {
+  uint64_t ring[SQUARE_COUNT][RANKS];
+  uint8_t distance[SQUARE_COUNT][SQUARE_COUNT];
+};
+static constexpr DistanceRings MakeDistanceRings() {
+  DistanceRings r{};
+  for (int a = 0; a < SQUARE_COUNT; ++a)
+    for (int b = 0; b < SQUARE_COUNT; ++b) {
+      const int files = (a & 7) > (b & 7) ? (a & 7) - (b & 7) : (b & 7) - (a & 7);
+      const int ranks = (a >> 3) > (b >> 3) ? (a >> 3) - (b >> 3) : (b >> 3) - (a >> 3);
+      r.distance[a][b] = static_cast<uint8_t>(files > ranks ? files : ranks);
+      r.ring[a][r.distance[a][b]] |= uint64_t{1} << b;
+    }
+  return r;
 }
+static constexpr DistanceRings DISTANCE_RINGS = MakeDistanceRings();
+
+static inline int Distance(int a, int b) { return DISTANCE_RINGS.distance[a][b]; }
 
 static inline int ManhattanDistance(int a, int b) {
   return std::abs(FileOf(a) - FileOf(b)) + std::abs(RankOf(a) - RankOf(b));
@@ -197,7 +223,8 @@ static void PiecesOfKind(int c, Maps* m, Sum* sum) {
   const uint64_t safe = ~color_set[c] & ~m->pawn_attacks[o];
   const uint64_t enemy_zone = m->king_zone[o];
   const uint64_t all_pawns = piece_set[WHITE][PAWN] | piece_set[BLACK][PAWN];
-  const int rammed = PIECE == KNIGHT ? Popcount(piece_set[WHITE][PAWN] & (piece_set[BLACK][PAWN] >> 8)) : 0;
+  const uint64_t knights = PIECE == KNIGHT ? piece_set[c][KNIGHT] : 0;
+  const int rammed = knights != 0 ? Popcount(piece_set[WHITE][PAWN] & (piece_set[BLACK][PAWN] >> 8)) : 0;
   for (uint64_t set = piece_set[c][PIECE]; set; set = WithoutLowest(set)) {
     const int s = LowestSquare(set);
     m->phase += PHASE_WEIGHT[PIECE];
@@ -341,7 +368,7 @@ static void Pawns(const Maps& m, Sum* sum) {
     if (e.white != white || e.black != black) {
       e.white = white;
       e.black = black;
-      e.sum[WHITE] = e.sum[BLACK] = Sum{0, 0};
+      e.sum[WHITE] = e.sum[BLACK] = Sum{0};
       for (int c = WHITE; c <= BLACK; ++c) e.passed[c] = PawnStructure<false>(c, m.pawn_attacks, e.sum);
     }
     for (int c = WHITE; c <= BLACK; ++c) {
@@ -350,8 +377,7 @@ static void Pawns(const Maps& m, Sum* sum) {
     }
   }
   for (int c = WHITE; c <= BLACK; ++c) {
-    sum[c].mg += pawn_sum[c].mg;
-    sum[c].eg += pawn_sum[c].eg;
+    sum[c].both += pawn_sum[c].both;
     PassedPawns<TRACE>(c, passed[c], m, sum);
   }
 }
@@ -399,11 +425,8 @@ static void King(int c, const Maps& m, Sum* sum) {
   const uint64_t all_pawns = piece_set[WHITE][PAWN] | piece_set[BLACK][PAWN];
   if ((flank & all_pawns) == 0) Add<TRACE>(sum, w.pawnless_flank, 1, c);
   if (all_pawns != 0) {
-    int nearest = LAST_RANK;
-    for (uint64_t set = all_pawns; set && nearest > 1; set = WithoutLowest(set)) {
-      const int d = Distance(k, LowestSquare(set));
-      if (d < nearest) nearest = d;
-    }
+    int nearest = 1;
+    while ((DISTANCE_RINGS.ring[k][nearest] & all_pawns) == 0) ++nearest;
     Add<TRACE>(sum, w.king_pawn_distance, nearest, c);
   }
   const uint64_t defended =
@@ -637,8 +660,8 @@ static int Evaluation() {
   Add<TRACE>(sum, tapered_weights.tempo, 1, side);
 
   const int phase = m.phase < PHASE_MAX ? m.phase : PHASE_MAX;
-  const int mg = sum[WHITE].mg - sum[BLACK].mg;
-  const int eg = sum[WHITE].eg - sum[BLACK].eg;
+  const int mg = MiddlegameOf(sum[WHITE]) - MiddlegameOf(sum[BLACK]);
+  const int eg = EndgameOf(sum[WHITE]) - EndgameOf(sum[BLACK]);
   const int strong = eg >= 0 ? WHITE : BLACK;
   const int scale = ScaleFor(strong);
   if (TRACE) {
