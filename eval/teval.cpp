@@ -1,5 +1,6 @@
 #include "eval/teval.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -95,10 +96,14 @@ struct Maps {
 static constinit thread_local TaperedTrace* trace;
 
 static inline int Popcount(uint64_t x) {
+#ifdef __POPCNT__
+  return std::popcount(x);
+#else
   x = x - ((x >> 1) & 0x5555555555555555ULL);
   x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
   x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
   return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
+#endif
 }
 
 
