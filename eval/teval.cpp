@@ -66,7 +66,8 @@ static inline int WeightIndex(const TaperedPair& w) {
 // A middlegame and an endgame value in one word, the endgame's in the upper
 // half, so that one addition adds both. Unsigned, so that a negative half
 // carries into the other by wrapping instead of by undefined overflow; each
-// side's halves stay far inside 16 bits, which is all the unpacking needs.
+// side's halves stay inside 16 bits, even with fifteen queens, which is all
+// the unpacking needs.
 struct Sum {
   uint32_t both;
 };
@@ -105,7 +106,6 @@ static inline int Popcount(uint64_t x) {
   return static_cast<int>((x * 0x0101010101010101ULL) >> 56);
 #endif
 }
-
 
 template <bool TRACE>
 static inline void Add(Sum* sum, const TaperedPair& w, int n, int color) {

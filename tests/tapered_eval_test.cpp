@@ -116,6 +116,10 @@ static std::vector<std::string> ManyPositions() {
       "8/8/4k3/3bP3/8/2B1K3/5P2/8 w - - 0 1",
       "4k3/8/8/8/8/8/8/4KBN1 w - - 0 1",
       "2r3k1/pp3ppp/8/3P4/8/8/PP3PPP/2R3K1 b - - 0 1",
+      // The most material a side can have: its middlegame and endgame sums
+      // must still fit the halves of the evaluation's packed word.
+      "4k3/7p/8/8/8/8/QQQQQQQQ/QQQQQQQK w - - 0 1",
+      "1k5p/8/8/8/NNNNNNNN/BBBBBBBB/8/K7 w - - 0 1",
   };
   std::vector<std::string> fens;
   // Every position two plies from each FEN file of the tests' data.
