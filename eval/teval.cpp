@@ -254,7 +254,7 @@ static void PiecesOfKind(int c, Maps* m, Sum* sum) {
       }
     } else if (PIECE == ROOK) {
       const uint64_t file = FileMask(FileOf(s));
-      if ((file & (piece_set[WHITE][PAWN] | piece_set[BLACK][PAWN])) == 0)
+      if ((file & all_pawns) == 0)
         Add<TRACE>(sum, w.rook_open_file, 1, c);
       else if ((file & piece_set[c][PAWN]) == 0)
         Add<TRACE>(sum, w.rook_half_open_file, 1, c);
