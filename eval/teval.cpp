@@ -274,7 +274,14 @@ static void Pieces(int c, Maps* m, Sum* sum) {
   PiecesOfKind<TRACE, BISHOP>(c, m, sum);
   PiecesOfKind<TRACE, ROOK>(c, m, sum);
   PiecesOfKind<TRACE, QUEEN>(c, m, sum);
-  if (WithoutLowest(piece_set[c][BISHOP]) != 0) Add<TRACE>(sum, tapered_weights.bishop_pair, 1, c);
+  const TaperedWeights& w = tapered_weights;
+  if (WithoutLowest(piece_set[c][BISHOP]) != 0) Add<TRACE>(sum, w.bishop_pair, 1, c);
+  // Knights gain with the pawns on the board and rooks lose: the pawns
+  // block the long lines and leave the knight its footholds.
+  if (const int pawns = Popcount(piece_set[c][PAWN])) {
+    if (const int n = Popcount(piece_set[c][KNIGHT])) Add<TRACE>(sum, w.knight_pawns, n * pawns, c);
+    if (const int n = Popcount(piece_set[c][ROOK])) Add<TRACE>(sum, w.rook_pawns, n * pawns, c);
+  }
 }
 
 // The pawns of one colour: material, squares and structure, which depend on
@@ -310,7 +317,11 @@ static uint64_t PawnStructure(int c, const uint64_t* pawn_attacks, Sum* sum) {
                           (neighbours & ~ahead & own) == 0 && (pawn_attacks[o] & SquareBit(stop)) != 0;
     if (backward) Add<TRACE>(sum, w.backward_pawn, 1, c);
     if ((isolated || backward) && (front & enemy) == 0) Add<TRACE>(sum, w.unopposed_weak_pawn, 1, c);
-    if (doubled || ((front | (neighbours & ahead)) & enemy) != 0) continue;
+    if (doubled || (front & enemy) != 0) continue;
+    if (const uint64_t sentries = neighbours & ahead & enemy) {
+      if (Popcount(neighbours & ~ahead & own) >= Popcount(sentries)) Add<TRACE>(sum, w.candidate_passer[rank], 1, c);
+      continue;
+    }
     Add<TRACE>(sum, w.passed_pawn[rank], 1, c);
     passed |= SquareBit(s);
   }
@@ -334,6 +345,7 @@ static void PassedPawns(int c, uint64_t passed, const Maps& m, Sum* sum) {
     const uint64_t front = FileMask(FileOf(s)) & AheadOfRank(c, RankOf(s));
     if ((front & m.occupied) == 0) Add<TRACE>(sum, w.passed_free_path[rank], 1, c);
     if ((m.all_attacks[o] & SquareBit(stop)) == 0) Add<TRACE>(sum, w.passed_safe_stop[rank], 1, c);
+    if ((m.all_attacks[o] & front) == 0) Add<TRACE>(sum, w.passed_safe_path[rank], 1, c);
     if (m.king_square[c] >= 0) Add<TRACE>(sum, w.passed_own_king[rank], Distance(m.king_square[c], stop), c);
     if (m.king_square[o] >= 0) Add<TRACE>(sum, w.passed_enemy_king[rank], Distance(m.king_square[o], stop), c);
     if (piece_set[c][ROOK] & RookAttacks(s, m.occupied) & FileMask(FileOf(s)) & ~front)
@@ -434,6 +446,9 @@ static void King(int c, const Maps& m, Sum* sum) {
     while ((DISTANCE_RINGS.ring[k][nearest] & all_pawns) == 0) ++nearest;
     Add<TRACE>(sum, w.king_pawn_distance, nearest, c);
   }
+  const uint64_t defenders = piece_set[c][PAWN] | piece_set[c][KNIGHT] | piece_set[c][BISHOP];
+  const int defending = Popcount(m.king_zone[c] & defenders);
+  Add<TRACE>(sum, w.king_defenders[defending < LAST_RANK ? defending : LAST_RANK], 1, c);
   const uint64_t defended =
       m.pawn_attacks[c] | m.piece_attacks[c][KNIGHT] | m.piece_attacks[c][BISHOP] | m.piece_attacks[c][ROOK];
   if (const int n = Popcount(m.king_zone[c] & m.all_attacks[o] & ~defended))
@@ -454,12 +469,17 @@ static void King(int c, const Maps& m, Sum* sum) {
       units += ZONE_ATTACK_UNIT[piece] * m.zone_attacks[o][piece];
     }
     if (units > KING_DANGER_UNITS_MAX) units = KING_DANGER_UNITS_MAX;
-    if (units > 0) Add<TRACE>(sum, w.king_danger, units * units / KING_DANGER_DIVISOR, o);
+    if (units > 0) {
+      const int danger = units * units / KING_DANGER_DIVISOR;
+      Add<TRACE>(sum, w.king_danger, danger, o);
+      if (piece_set[o][QUEEN] == 0) Add<TRACE>(sum, w.king_danger_no_queen, danger, o);
+    }
   }
 }
 
 // Enemy pieces that a pawn, a minor piece or a rook of `c` attacks, enemy
-// pawns it attacks that no enemy piece defends, and hanging pieces.
+// pawns it attacks that no enemy piece defends, hanging pieces, and what
+// its king attacks undefended.
 template <bool TRACE>
 static void Threats(int c, const Maps& m, Sum* sum) {
   const TaperedWeights& w = tapered_weights;
@@ -479,6 +499,9 @@ static void Threats(int c, const Maps& m, Sum* sum) {
     if (uint64_t set = targets & m.piece_attacks[c][ROOK]) Add<TRACE>(sum, w.threat_by_rook[piece], Popcount(set), c);
   }
   if (uint64_t set = hanging & m.all_attacks[c] & undefended) Add<TRACE>(sum, w.hanging_piece, Popcount(set), c);
+  if (m.king_square[c] >= 0)
+    if (uint64_t set = ray_sets.king[m.king_square[c]] & color_set[o] & undefended)
+      Add<TRACE>(sum, w.threat_by_king, Popcount(set), c);
   // A push may step from the second rank to the fourth when both squares
   // are free; it must land where no enemy pawn takes it, and where the
   // enemy does not attack it unless its own side defends it.

@@ -122,7 +122,13 @@ const TaperedWeights tapered_weights = {
     .passed_enemy_king = {
         {0, 0}, {-7, 2}, {7, 1}, {-2, 13}, {-2, 24}, {3, 37}, {4, 36}, {0, 0},
     },
+    .passed_safe_path = {
+        {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0},
+    },
     .rook_behind_passer = {4, 17},
+    .candidate_passer = {
+        {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0},
+    },
     .king_zone_attack = {
         {0, 0}, {9, 6}, {-4, -2}, {-4, -6}, {-14, 5}, {-21, 26}, {0, 0},
     },
@@ -139,9 +145,13 @@ const TaperedWeights tapered_weights = {
         {-33, -8}, {-35, -5}, {-8, -6}, {26, 7}, {52, 7}, {2, 0}, {0, 0}, {0, 0},
     },
     .king_danger = {3, -1},
+    .king_danger_no_queen = {0, 0},
     .weak_zone_square = {8, -2},
     .pawnless_flank = {6, -22},
     .king_pawn_distance = {4, -13},
+    .king_defenders = {
+        {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0},
+    },
     .bishop_pair = {22, 50},
     .rook_open_file = {36, -5},
     .rook_half_open_file = {16, 6},
@@ -154,6 +164,8 @@ const TaperedWeights tapered_weights = {
     .rook_queen_file = {6, 3},
     .knight_rammed_pawns = {2, 7},
     .bishop_long_diagonal = {13, 18},
+    .knight_pawns = {0, 0},
+    .rook_pawns = {0, 0},
     .threat_by_pawn = {
         {0, 0}, {2, -3}, {38, 31}, {29, 53}, {39, 31}, {28, 23}, {0, 0},
     },
@@ -164,6 +176,7 @@ const TaperedWeights tapered_weights = {
         {0, 0}, {12, 26}, {7, 18}, {7, 12}, {4, 5}, {43, 13}, {0, 0},
     },
     .hanging_piece = {11, 11},
+    .threat_by_king = {0, 0},
     .pawn_push_threat = {12, 10},
     .space = {0, 1},
     .tempo = {12, 8},

@@ -42,7 +42,12 @@ struct TaperedWeights {
   TaperedPair passed_safe_stop[RANKS];   // no enemy piece attacks the square before it
   TaperedPair passed_own_king[RANKS];    // per step of its own king from that square
   TaperedPair passed_enemy_king[RANKS];  // per step of the enemy king from it
+  TaperedPair passed_safe_path[RANKS];   // no enemy piece attacks any square on its way
   TaperedPair rook_behind_passer;        // a rook of its own behind it on its file
+  // Not passed, no enemy pawn in front on its file, and at least as many
+  // pawns of its own on the neighbouring files beside or behind it as enemy
+  // pawns there in front of it.
+  TaperedPair candidate_passer[RANKS];
   // King safety. Per square of the enemy king's zone (the king's square and
   // its neighbours) that a piece attacks, by the attacking piece, counted
   // once at least two pieces attack the zone.
@@ -63,6 +68,8 @@ struct TaperedWeights {
   // KING_DANGER_DIVISOR: an attack of many pieces is worth more than the sum
   // of its parts.
   TaperedPair king_danger;
+  // The same square, again, where the attacking side has no queen.
+  TaperedPair king_danger_no_queen;
   // Squares of the king's zone that the enemy attacks and that no pawn,
   // minor piece or rook of the king's side defends.
   TaperedPair weak_zone_square;
@@ -70,6 +77,9 @@ struct TaperedWeights {
   TaperedPair pawnless_flank;
   // Per step from the king to the nearest pawn of either side.
   TaperedPair king_pawn_distance;
+  // By the pawns, knights and bishops of its own in the king's zone (7:
+  // that many or more).
+  TaperedPair king_defenders[RANKS];
   // Pieces.
   TaperedPair bishop_pair;
   TaperedPair rook_open_file;
@@ -83,11 +93,14 @@ struct TaperedWeights {
   TaperedPair rook_queen_file;      // on the file of the enemy queen
   TaperedPair knight_rammed_pawns;  // per knight and pair of pawns blocking each other
   TaperedPair bishop_long_diagonal; // sees two centre squares past every piece but pawns
+  TaperedPair knight_pawns;         // per knight and pawn of its own
+  TaperedPair rook_pawns;           // per rook and pawn of its own
   // Threats, by the piece attacked.
   TaperedPair threat_by_pawn[PIECE_TYPES];
   TaperedPair threat_by_minor[PIECE_TYPES];
   TaperedPair threat_by_rook[PIECE_TYPES];
   TaperedPair hanging_piece;  // attacked and not defended
+  TaperedPair threat_by_king;  // a piece or pawn the king attacks that nothing defends
   // Enemy pieces that a pawn would attack after a push to a square where it
   // cannot be taken for nothing.
   TaperedPair pawn_push_threat;

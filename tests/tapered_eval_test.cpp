@@ -447,6 +447,17 @@ TEST(TaperedEval, SafeChecksAndZoneAttackersCountForTheAttacker) {
   SetUpFEN(MirroredFen(attack).c_str(), 0);
   TraceTapered(&trace);
   EXPECT_EQ(trace.count[WeightIndexOf(w.king_danger)], -(41 * 41 / 16));
+  EXPECT_EQ(trace.count[WeightIndexOf(w.king_danger_no_queen)], 0);
+  // Two rooks on the zone, without a queen: four zone squares at 3 and the
+  // safe check from g5 at 4, 16 units, counted again as a queenless attack.
+  const std::string rooks = "6k1/p7/8/7R/8/8/8/5RK1 w - - 0 1";
+  SetUpFEN(rooks.c_str(), 0);
+  TraceTapered(&trace);
+  EXPECT_EQ(trace.count[WeightIndexOf(w.king_danger)], 16 * 16 / 16);
+  EXPECT_EQ(trace.count[WeightIndexOf(w.king_danger_no_queen)], 16 * 16 / 16);
+  SetUpFEN(MirroredFen(rooks).c_str(), 0);
+  TraceTapered(&trace);
+  EXPECT_EQ(trace.count[WeightIndexOf(w.king_danger_no_queen)], -(16 * 16 / 16));
   // A lone attacker brings no danger, only its checks.
   SetUpFEN("6k1/p7/8/7Q/8/8/8/6K1 w - - 0 1", 0);
   TraceTapered(&trace);
@@ -507,6 +518,24 @@ TEST(TaperedEval, PlacementTermsCountForTheirSide) {
       // them behind the pawns; black's c5 to f5 are under their attack.
       {"4k3/8/8/8/3PP3/8/8/4K3 w - - 0 1", &w.space, 14 - 8},
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", &w.space, 0},
+      // A knight with two pawns of its own counts twice; a rook without.
+      {"4k3/7p/8/8/3P4/8/2P2N2/4K3 w - - 0 1", &w.knight_pawns, 2},
+      {"4k3/7p/8/8/8/8/PP6/R3K3 w - - 0 1", &w.rook_pawns, 2},
+      {"4k3/8/8/8/8/8/8/R3K2n w - - 0 1", &w.rook_pawns, 0},
+      // Nothing black attacks the passed pawn's way from d6 to d8, until
+      // a rook on a7 sees d7 (black's h-pawn has its own, on another rank).
+      {"7k/7p/8/3P4/8/8/8/4K3 w - - 0 1", &w.passed_safe_path[4], 1},
+      {"7k/r6p/8/3P4/8/8/8/4K3 w - - 0 1", &w.passed_safe_path[4], 0},
+      // The pawn on d4 has one enemy pawn in front beside it (e6) and one
+      // of its own behind beside it (c3); without c3 it is outnumbered.
+      {"4k3/8/4p3/8/3P4/2P5/8/4K3 w - - 0 1", &w.candidate_passer[3], 1},
+      {"4k3/8/4p3/8/3P4/8/8/4K3 w - - 0 1", &w.candidate_passer[3], 0},
+      // Three pawns in the zone of the king on g1; a bishop on f1 makes four.
+      {"4k3/p7/8/8/8/5N2/5PPP/6K1 w - - 0 1", &w.king_defenders[3], 1},
+      {"4k3/p7/8/8/8/8/5PPP/5BK1 w - - 0 1", &w.king_defenders[4], 1},
+      // The king on e4 attacks the knight on d5, until a pawn on c6 guards it.
+      {"4k3/7p/8/3n4/4K3/8/8/8 w - - 0 1", &w.threat_by_king, 1},
+      {"4k3/7p/2p5/3n4/4K3/8/8/8 w - - 0 1", &w.threat_by_king, 0},
   };
   TaperedTrace trace;
   for (const Case& c : cases) {
