@@ -90,7 +90,8 @@ TEST(MateSearch, FindsEveryShortMateOfTheEnginesGames) {
 // short mates of the games, as often as the searches before it: 217 of the
 // 240 (36738f0 and 8723ab9), 218 with the king-safety terms, 217 and 215
 // with the weights refitted on the runner's games since, 217 with the
-// thirteen terms of the seventh round. The bar
+// thirteen terms of the seventh round, 218 with the eighth round's refit.
+// The bar
 // leaves room for the few that any change of the evaluation or the pruning
 // moves across the budget; a search that prunes quiet checks like other
 // quiet moves finds only 200.
