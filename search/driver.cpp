@@ -272,6 +272,16 @@ static int ThreadsForSearch() {
   return threads;
 }
 
+// Helpers deepen for as long as the calling thread searches, past its own
+// last depth: a depth limit is the caller's, and a helper that stopped at
+// it would leave its core idle while the caller finishes that depth.
+static int HelpersLastDepth(int last_depth) {
+  if (search_mode != SEARCH_TOURNAMENT) return last_depth;
+  int deepest = TOURNAMENT_MAX_ITERATIONS;
+  if (search_depth_ceiling > 0 && deepest > search_depth_ceiling) deepest = search_depth_ceiling;
+  return deepest > last_depth ? deepest : last_depth;
+}
+
 static void Deepen(int output_mode, int last_depth, Totals* totals) {
   if (search_mode == SEARCH_TOURNAMENT) {
     if (last_depth > TOURNAMENT_MAX_ITERATIONS) last_depth = TOURNAMENT_MAX_ITERATIONS;
@@ -279,7 +289,10 @@ static void Deepen(int output_mode, int last_depth, Totals* totals) {
   } else if (last_depth > CLASSIC_MAX_ITERATIONS) {
     last_depth = CLASSIC_MAX_ITERATIONS;
   }
-  StartHelpers(ThreadsForSearch(), last_depth);
+  int threads = ThreadsForSearch();
+  FillNodePool(threads);
+  nodes_to_poll = DrawNodes();
+  StartHelpers(threads, HelpersLastDepth(last_depth));
   int wanted = multipv_lines > StrengthCandidateLines() ? multipv_lines : StrengthCandidateLines();
   line_count = 1;
   if (wanted > 1) {
@@ -342,6 +355,7 @@ void ResetSearchState() {
   qnodes = 0;
   max_quiescent_depth = 0;
   search_aborted = 0;
+  nodes_to_poll = NO_LIMIT_POLL_DISTANCE;
   nodes_before_iteration = 0;
   line_in_progress = 0;
   last_best.depth = 0;

@@ -18,6 +18,7 @@ constinit thread_local int follow_pv;
 constinit thread_local int nodes;
 constinit thread_local int qnodes;
 constinit thread_local int max_quiescent_depth;
+constinit thread_local int nodes_to_poll = NO_LIMIT_POLL_DISTANCE;
 
 uint32_t start_time;
 uint32_t stop_time;
@@ -45,9 +46,12 @@ void CheckTime() {
   uint32_t elapsed = CurrentTimeMs() - start_time;
   bool out_of_time = !search_pondering && elapsed >= stop_time - start_time;
   bool out_of_nodes = search_node_ceiling > 0 && nodes + qnodes >= search_node_ceiling;
-  PublishCallerNodes(nodes_before_iteration + nodes + qnodes);
-  bool past_node_limit =
-      search_node_limit > 0 && nodes_before_iteration + nodes + qnodes + HelperNodes() >= search_node_limit;
+  bool past_node_limit = false;
+  if (nodes_to_poll == 0) {
+    nodes_to_poll = DrawNodes();
+    past_node_limit = nodes_to_poll == 0;
+    if (past_node_limit) WaitForHelpersToSpendTheirLots();
+  }
   if (out_of_time || out_of_nodes || past_node_limit || stop_asked) {
     search_aborted = 1;
     std::longjmp(abort_point, 1);
@@ -76,7 +80,7 @@ void PickNextMove(int i) {
 
 int Quiescence(int alpha, int beta, int qdepth) {
   ++qnodes;
-  if ((qnodes & POLL_MASK) == 0) CheckTime();
+  PollAfterCount(qnodes);
   int eval = Evaluate();
   if (qdepth <= 0 || ply >= CLASSIC_LAST_PLY) return eval;
   NoteQuiescentPly();
@@ -101,7 +105,7 @@ static int HorizonNode(int alpha, int beta) {
   int hit = ProbeTable(board_key, hply, alpha, beta);
   if (hit != TT_NO_SCORE) return hit;
   ++qnodes;
-  if ((qnodes & POLL_MASK) == 0) CheckTime();
+  PollAfterCount(qnodes);
   int eval = Evaluate();
   NoteQuiescentPly();
   int result;
@@ -167,7 +171,7 @@ static inline void UpdatePrincipalVariation(Move move) {
 
 int AlphaBeta(int depth, int alpha, int beta) {
   ++nodes;
-  if ((nodes & POLL_MASK) == 0) CheckTime();
+  PollAfterCount(nodes);
   pv_length[ply] = ply;
   if (ply >= CLASSIC_LAST_PLY) return Evaluate();
   if (depth <= 0) return HorizonNode(alpha, beta);

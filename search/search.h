@@ -46,3 +46,13 @@ int AlphaBeta(int depth, int alpha, int beta);
 int Quiescence(int alpha, int beta, int qdepth);
 void PickNextMove(int i);
 void CheckTime();
+
+// The nodes this thread may still search of the lot its node limit granted
+// (search/threads.h): the clock is read every 1024 nodes of each counter,
+// and also whenever the lot is spent, so that a node limit holds to the
+// node. Without a limit the lot is too large to run out before the
+// counters' own polls come.
+extern constinit thread_local int nodes_to_poll;
+inline void PollAfterCount(int counter) {
+  if (--nodes_to_poll == 0 || (counter & POLL_MASK) == 0) CheckTime();
+}

@@ -58,6 +58,12 @@ static UndoEntry root_history[UNDO_STACK_SIZE];
 static constexpr int CACHE_LINE_BYTES = 64;
 struct alignas(CACHE_LINE_BYTES) HelperCount {
   std::atomic<long long> nodes;
+  // Whether the helper left its search by itself, having deepened as far
+  // as it may, rather than because the search ended: written by the helper
+  // before it ends, read after it is joined.
+  bool ended_by_itself;
+  // Its published count when the calling thread asked it to stop.
+  long long nodes_at_stop;
 };
 static HelperCount helper_counts[MAX_SEARCH_THREADS];
 static std::atomic<bool> helpers_stop;
@@ -100,8 +106,11 @@ static void RunHelper(int index) {
   helper_nodes_done = 0;
   nodes = 0;
   qnodes = 0;
+  nodes_to_poll = DrawNodes();
   // The helper's own abort point: its poll jumps here, in its own thread.
-  if (setjmp(abort_point) == 0) {
+  // A node pool already empty leaves it nothing to search.
+  bool ended_by_itself = false;
+  if (nodes_to_poll != 0 && setjmp(abort_point) == 0) {
     int score = 0;
     for (int depth = 1; depth <= root.last_depth && !helpers_stop.load(std::memory_order_relaxed); ++depth) {
       if (SkipsDepth(index, depth)) continue;
@@ -110,29 +119,41 @@ static void RunHelper(int index) {
       nodes = 0;
       qnodes = 0;
     }
+    ended_by_itself = !helpers_stop.load(std::memory_order_relaxed);
   }
+  helper_counts[index].ended_by_itself = ended_by_itself;
   PublishNodes();
 }
 
-// Every thread's published count: the calling thread's as of its last poll.
-static long long AllPublishedNodes() {
-  long long sum = 0;
-  for (int i = 0; i < root.thread_count; ++i) sum += helper_counts[i].nodes.load(std::memory_order_relaxed);
-  return sum;
-}
-
-// A helper also stops at a node limit by itself: when the calling thread
-// gets little of the processor, the helpers would count far past it before
-// that thread's next poll.
 void PollHelper() {
   PublishNodes();
-  if (helpers_stop.load(std::memory_order_relaxed) ||
-      (search_node_limit > 0 && AllPublishedNodes() >= search_node_limit))
-    std::longjmp(abort_point, 1);
+  if (helpers_stop.load(std::memory_order_relaxed)) std::longjmp(abort_point, 1);
+  if (nodes_to_poll == 0) {
+    nodes_to_poll = DrawNodes();
+    if (nodes_to_poll == 0) std::longjmp(abort_point, 1);
+  }
 }
 
-void PublishCallerNodes(long long count) {
-  if (helpers_running > 0) helper_counts[0].nodes.store(count, std::memory_order_relaxed);
+// A lot is never larger than the clock's own interval, nor than the share
+// of half the pool's rest that falls to each thread.
+static constexpr long long MAX_LOT = POLL_MASK + 1;
+static std::atomic<long long> node_pool;
+static int pool_threads = 1;
+
+void FillNodePool(int thread_count) {
+  node_pool.store(search_node_limit, std::memory_order_relaxed);
+  pool_threads = thread_count > 0 ? thread_count : 1;
+}
+
+int DrawNodes() {
+  if (search_node_limit <= 0) return NO_LIMIT_POLL_DISTANCE;
+  long long rest = node_pool.load(std::memory_order_relaxed);
+  long long lot = rest / (2LL * pool_threads);
+  if (lot < 1) lot = 1;
+  if (lot > MAX_LOT) lot = MAX_LOT;
+  long long before = node_pool.fetch_sub(lot, std::memory_order_relaxed);
+  if (before <= 0) return 0;
+  return static_cast<int>(before < lot ? before : lot);
 }
 
 void StartHelpers(int count, int last_depth) {
@@ -173,9 +194,35 @@ void StartHelpers(int count, int last_depth) {
 
 void StopHelpers() {
   if (helpers_running == 0) return;
+  for (int i = 1; i <= helpers_running; ++i)
+    helper_counts[i].nodes_at_stop = helper_counts[i].nodes.load(std::memory_order_relaxed);
   helpers_stop.store(true, std::memory_order_relaxed);
   for (int i = 1; i <= helpers_running; ++i) helpers[i].join();
   helpers_running = 0;
+}
+
+void WaitForHelpersToSpendTheirLots() {
+  if (helpers_running == 0) return;
+  for (int i = 1; i <= helpers_running; ++i) helpers[i].join();
+  for (int i = 1; i <= helpers_running; ++i) helper_counts[i].nodes_at_stop = helper_counts[i].nodes.load(std::memory_order_relaxed);
+  helpers_running = 0;
+}
+
+long long HelperNodeCount(int index) {
+  return index >= 1 && index <= helpers_counted ? helper_counts[index].nodes.load(std::memory_order_relaxed) : 0;
+}
+
+bool HelperEndedByItself(int index) {
+  return index >= 1 && index <= helpers_counted && helper_counts[index].ended_by_itself;
+}
+
+long long MostHelperNodesAfterStop() {
+  long long most = 0;
+  for (int i = 1; i <= helpers_counted; ++i) {
+    long long after = helper_counts[i].nodes.load(std::memory_order_relaxed) - helper_counts[i].nodes_at_stop;
+    if (after > most) most = after;
+  }
+  return most;
 }
 
 long long HelperNodes() {

@@ -18,7 +18,8 @@ int ClampSearchThreads(int count);
 extern constinit thread_local int helper_index;
 
 // Starts count - 1 helpers on the current position, deepening to
-// last_depth at most; the caller has prepared the tournament search (its
+// last_depth at most (which may lie past the caller's own last depth: the
+// caller's end ends the search); the caller has prepared the tournament search (its
 // settings stay as they are until StopHelpers). A count of 1 starts none.
 void StartHelpers(int count, int last_depth);
 // Tells the helpers to stop and waits until all have; nothing when none
@@ -27,10 +28,33 @@ void StopHelpers();
 // The nodes the helpers of the current (or last) search have counted so
 // far; 0 with one thread.
 long long HelperNodes();
+// Once the calling thread finds the pool empty: waits until every helper
+// has spent the lot it holds and ended, so that the search counts its
+// limit to the node.
+void WaitForHelpersToSpendTheirLots();
+// What the helpers of the last search did, read once it has ended (the
+// tests hold the threads to their rules with them): helper index's own
+// count (1 .. threads - 1; 0 for any other); whether it ended its search
+// by itself, before the calling thread ended the search; and the most
+// nodes any helper counted after it was asked to stop.
+long long HelperNodeCount(int index);
+bool HelperEndedByItself(int index);
+long long MostHelperNodesAfterStop();
 // A helper's clock poll: publishes its count and leaves its search once the
-// calling thread has asked the helpers to stop, or once all threads
-// together have passed the search's node limit.
+// calling thread has asked the helpers to stop, or once the search's node
+// limit is used up.
 void PollHelper();
-// The calling thread's poll publishes its nodes of the call for the
-// helpers' node limit test (nothing when no helper runs).
-void PublishCallerNodes(long long count);
+
+// A node limit (UCI "go nodes", a level's budget) holds to the node for any
+// number of threads: the threads draw the nodes they may search from one
+// shared pool, in lots that shrink as the pool empties, and a thread whose
+// lot is spent polls for the next. No thread searches a node the pool did
+// not grant, so a search never passes its limit, and falls short of it by
+// no more than the lots the other threads hold when the last is drawn
+// (a few nodes a thread). FillNodePool, before a search's threads start,
+// fills it from search_node_limit.
+constexpr int NO_LIMIT_POLL_DISTANCE = 1 << 30;
+void FillNodePool(int thread_count);
+// The next lot for the calling thread, its nodes to the next poll: 0 once
+// the pool is empty, NO_LIMIT_POLL_DISTANCE without a limit.
+int DrawNodes();

@@ -118,12 +118,12 @@ void UnwindSearch() {
 
 static inline void CountNode() {
   ++nodes;
-  if ((nodes & POLL_MASK) == 0) CheckTime();
+  PollAfterCount(nodes);
 }
 
 static inline void CountQuiescenceNode() {
   ++qnodes;
-  if ((qnodes & POLL_MASK) == 0) CheckTime();
+  PollAfterCount(qnodes);
   if (ply > max_quiescent_depth) max_quiescent_depth = ply;
 }
 

@@ -323,20 +323,97 @@ TEST(SearchThreads, UciThreadsOptionIsClampedAndTakenBetweenSearches) {
   EXPECT_EQ(Field(infos[1], "nodes"), Field(alone_infos[0], "nodes"));
 }
 
-// "go nodes" counts every thread's nodes: four threads stop at the limit
-// as one does, within the polls' slack of each thread.
-TEST(SearchThreads, NodeLimitCountsEveryThread) {
-  RunResult run = RunUciScript("uci\nsetoption name Threads value 4\nposition startpos\ngo nodes 60000\nquit\n");
-  EXPECT_EQ(run.exit_code, 0);
-  const std::vector<std::string> infos = LinesStartingWith(run.output, "info depth ");
-  ASSERT_GE(infos.size(), 2u) << run.output;
-  const long long last = Field(infos.back(), "nodes");
-  EXPECT_GE(last, 60000);
-  // Each thread may pass the limit by its polls' interval and the time it
-  // takes to see the stop; the calling thread alone would count to the
-  // limit while three helpers counted as much again each.
-  EXPECT_LE(last, 60000 + 4 * 8 * 1024) << infos.back();
-  EXPECT_EQ(LinesStartingWith(run.output, "bestmove ").size(), 1u);
+// "go nodes" holds to the node with one thread or four: the threads draw
+// their nodes from one pool, so the search never passes the limit, and
+// the search ends once every lot drawn is spent. The count
+// reported is every thread's, and so is the limit: a thread left out of
+// either would make the two disagree here or with the threads' own counts
+// below.
+TEST(SearchThreads, NodeLimitHoldsToTheNodeForAnyThreads) {
+  struct Case {
+    int threads;
+    long long limit;
+  };
+  const Case cases[] = {{1, 1}, {1, 1000}, {1, 5000}, {1, 20000}, {4, 1}, {4, 1000}, {4, 5000}, {4, 20000}};
+  for (const Case& c : cases) {
+    const std::string script = "uci\nsetoption name Threads value " + std::to_string(c.threads) +
+                               "\nposition startpos\ngo nodes " + std::to_string(c.limit) + "\nquit\n";
+    RunResult run = RunUciScript(script);
+    EXPECT_EQ(run.exit_code, 0);
+    const std::vector<std::string> infos = LinesStartingWith(run.output, "info depth ");
+    ASSERT_GE(infos.size(), 1u) << run.output;
+    const long long last = Field(infos.back(), "nodes");
+    EXPECT_EQ(last, c.limit) << c.threads << " threads: " << infos.back();
+    const std::vector<std::string> best = LinesStartingWith(run.output, "bestmove ");
+    ASSERT_EQ(best.size(), 1u) << run.output;
+    EXPECT_NE(best[0], "bestmove 0000");
+  }
+}
+
+// The same limit in the program's own terms: every thread's own count adds
+// up to what the search reports, no thread passes the pool, and each helper
+// searched a share of it.
+TEST(SearchThreads, NodeLimitIsSharedByEveryThreadsOwnCount) {
+  InitEngineForTests();
+  LoadFenText("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+  search_mode = SEARCH_TOURNAMENT;
+  search_threads = 4;
+  max_depth = MAX_PLY;
+  time_limit_ms = 1000000000;
+  time_target_ms = 0;
+  SearchRequest request;
+  request.node_limit = 200000;
+  const std::string out = Captured([&] {
+    request.output_mode = OUTPUT_UCI;
+    SearchFor(request);
+  });
+  search_threads = 1;
+  long long sum = nodes_before_iteration + nodes + qnodes;
+  for (int i = 1; i < 4; ++i) {
+    EXPECT_GT(HelperNodeCount(i), 0) << "helper " << i;
+    sum += HelperNodeCount(i);
+  }
+  EXPECT_EQ(sum, 200000);
+  const std::vector<std::string> infos = LinesStartingWith(out, "info depth ");
+  ASSERT_GE(infos.size(), 1u) << out;
+  EXPECT_EQ(Field(infos.back(), "nodes"), sum) << infos.back();
+}
+
+// Helpers search until the calling thread ends the search, past a depth
+// limit that is the caller's alone: a helper that stopped at that depth,
+// or after its first few iterations, would leave its core idle.
+TEST(SearchThreads, HelpersSearchUntilTheSearchEnds) {
+  InitEngineForTests();
+  LoadFenText("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+  SearchWithThreads(3, 11);
+  const long long own = nodes_before_iteration;
+  for (int i = 1; i < 3; ++i) {
+    EXPECT_FALSE(HelperEndedByItself(i)) << "helper " << i;
+    // Searching as long as the caller, a helper counts about as much;
+    // a quarter leaves room for a machine that starves one thread.
+    EXPECT_GT(HelperNodeCount(i), own / 4) << "helper " << i << " counted " << HelperNodeCount(i) << " of " << own;
+  }
+}
+
+// A helper told to stop leaves its search at its next poll, wherever it
+// is: within the 1,024 nodes between its polls, on top of the up to 1,024
+// its published count lagged behind when the stop was asked. A helper that
+// finished its iteration first would count tens of thousands more.
+TEST(SearchThreads, HelpersLeaveAtTheirNextPollOnStop) {
+  InitEngineForTests();
+  LoadFenText("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+  search_mode = SEARCH_TOURNAMENT;
+  search_threads = 4;
+  max_depth = MAX_PLY;
+  for (int limit_ms : {150, 400}) {
+    time_limit_ms = limit_ms;
+    time_target_ms = 0;
+    SearchBestMove(OUTPUT_SILENT);
+    for (int i = 1; i < 4; ++i) EXPECT_GT(HelperNodeCount(i), 0) << "helper " << i;
+    EXPECT_LE(MostHelperNodesAfterStop(), 2 * 1024) << "after " << limit_ms << " ms";
+  }
+  search_threads = 1;
+  time_limit_ms = DEFAULT_TIME_LIMIT_MS;
 }
 
 // MultiPV with helpers: the lines stay distinct and best first.
