@@ -197,6 +197,23 @@ static inline MoveContext ContextHere() {
   return c;
 }
 
+MoveContext LineContext() { return ContextHere(); }
+
+bool MakeLineMove(Move move) {
+  piece_to_at[ply] = PieceTo(side, board[move.from].piece, move.to);
+  return MakeSearchMove(move);
+}
+
+bool MakeLineNullMove() {
+  // This node has generated nothing yet: the reply's moves go where its
+  // own would, not after a list some earlier node left at this ply.
+  ply_first[ply + 1] = ply_first[ply];
+  // The slot still holds a move an earlier sibling made: the reply must
+  // not take that move's countermove for one made against it.
+  piece_to_at[ply] = NO_PIECE_TO;
+  return MakeNullMove();
+}
+
 static void OrderMoves(uint16_t table_move, const MoveContext& context) {
   const Move killer0 = KillerMove(ply, 0);
   const Move killer1 = KillerMove(ply, 1);
@@ -238,10 +255,11 @@ static inline void UpdateLine(Move move) {
   pv_length[p] = pv_length[p + 1];
 }
 
-// Whether a quiet move can give check: it lands where its piece attacks
-// the enemy king, or it leaves a line through that king, which may uncover
-// a slider. Only these are made to find out.
-static bool MightGiveCheck(Move move) {
+// A quiet move can give check when it lands where its piece attacks the
+// enemy king, or leaves a line through that king, which may uncover a
+// slider; a castle's rook may check from its new square.
+bool MightGiveCheck(Move move) {
+  if (move.bits & MOVE_CASTLE) return true;
   uint64_t king = piece_set[xside][KING];
   if (king == 0) return false;
   int king_square = LowestSquare(king);
@@ -383,11 +401,7 @@ static int Search(int depth, int alpha, int beta, bool allow_null);
 // score below beta, a real move surely would not either.
 static bool NullMoveRefutes(int depth, int beta) {
   int r = NULL_MOVE_BASE_REDUCTION + depth / NULL_MOVE_DEPTH_DIVISOR;
-  // This node has generated nothing yet: the reply's moves go where its
-  // own would, not after a list some earlier node left at this ply.
-  ply_first[ply + 1] = ply_first[ply];
-  piece_to_at[ply] = NO_PIECE_TO;
-  if (!MakeNullMove()) return false;
+  if (!MakeLineNullMove()) return false;
   int score = -Search(depth - 1 - r, -beta, -beta + 1, false);
   TakeBackNullMove();
   return score >= beta;
@@ -400,6 +414,11 @@ bool CaptureLosesTooMuch(Move move, int depth) {
 
 bool ScoreImproves(int static_eval, int earlier_eval) {
   return earlier_eval == NO_TABLE_EVAL || static_eval > earlier_eval;
+}
+
+bool NodeImproves(const int* line_evals, int at_ply) {
+  if (line_evals[at_ply] == NO_TABLE_EVAL) return false;
+  return at_ply < 2 || ScoreImproves(line_evals[at_ply], line_evals[at_ply - 2]);
 }
 
 // Whether a capture refutes the node by the ProbCut margin; its score
@@ -417,8 +436,7 @@ static bool ProbCutRefutes(int depth, int beta, int static_eval, const TableHint
     Move move = move_list[i].move;
     if (move_list[i].score < ORDER_KILLER_SECOND) break;  // the losing captures
     if (!(move.bits & MOVE_PROMOTION) && StaticExchange(move) < cut_beta - static_eval) continue;
-    piece_to_at[ply] = PieceTo(side, board[move.from].piece, move.to);
-    if (!MakeSearchMove(move)) continue;
+    if (!MakeLineMove(move)) continue;
     int s = -Quiesce(-cut_beta, -cut_beta + 1, false);
     if (s >= cut_beta) s = -Search(depth - 1 - PROBCUT_REDUCTION, -cut_beta, -cut_beta + 1, true);
     TakeBack();
@@ -452,7 +470,7 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
 
   const int static_eval = in_check ? -INFINITE_SCORE : table.eval != NO_TABLE_EVAL ? table.eval : StaticEval();
   eval_at[ply] = in_check ? NO_TABLE_EVAL : static_eval;
-  const bool improving = !in_check && (ply < 2 || ScoreImproves(static_eval, eval_at[ply - 2]));
+  const bool improving = NodeImproves(eval_at, ply);
   const bool beta_is_mate = std::abs(beta) >= MATE_BOUND;
   if (pruning && !pv_node && !in_check && !beta_is_mate) {
     if (depth <= STATIC_CUT_DEPTH && static_eval - STATIC_CUT_MARGIN * depth + IMPROVING_CUT_BONUS * improving >= beta)
@@ -486,21 +504,19 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
     Move move = move_list[i].move;
     const bool quiet = IsQuiet(move);
     const bool prunable = pruning && !pv_node && !in_check && quiet && legal > 0 && best_score > -MATE_BOUND;
-    const int piece = board[move.from].piece;
     const bool loses_exchange = pruning && !pv_node && !in_check && legal > 0 && best_score > -MATE_BOUND &&
                                 depth <= SEE_PRUNE_DEPTH && move_list[i].score < ORDER_KILLER_SECOND &&
                                 CaptureLosesTooMuch(move, depth);
     // A quiet move that cannot give check is pruned before it is made:
     // making it only to take it back costs more than the rest of the test.
-    if (prunable && !(move.bits & MOVE_CASTLE) && !MightGiveCheck(move)) {
+    if (prunable && !MightGiveCheck(move)) {
       if (quiet_count >= LateMovePruningCount(depth, improving)) continue;
       if (depth <= FUTILITY_DEPTH && static_eval + FUTILITY_MARGIN[depth] <= alpha) {
         if (quiet_count < QUIETS_KEPT) quiets[quiet_count++] = move;
         continue;
       }
     }
-    piece_to_at[ply] = PieceTo(side, piece, move.to);
-    if (!MakeSearchMove(move)) continue;
+    if (!MakeLineMove(move)) continue;
     ++legal;
     if (ply == 1 && report_root_moves) NoteRootMove(move);
     // A check is never pruned here: the short mates are made of them.

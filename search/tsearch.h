@@ -6,6 +6,7 @@
 #pragma once
 
 #include "board/defs.h"
+#include "search/history.h"
 
 // Forgets the killer moves of the previous search, halves its move history
 // and ages the table's entries; called once per search before the first
@@ -45,6 +46,21 @@ bool CaptureLosesTooMuch(Move move, int depth);
 // (earlier_eval NO_TABLE_EVAL: that node was in check, and counts as
 // improving, so that nothing is pruned harder on its account).
 bool ScoreImproves(int static_eval, int earlier_eval);
+// Whether the node at `at_ply` of a line is "improving": line_evals holds
+// the static score of each node of the line from the root (NO_TABLE_EVAL
+// where its side was in check). A node in check never improves; one with
+// no node of its own side two plies up always does.
+bool NodeImproves(const int* line_evals, int at_ply);
+// Whether the search must make a quiet move (castles included) to learn if
+// it gives check: false only where it surely does not.
+bool MightGiveCheck(Move move);
+// The search's own moves and passed turns along its line, which note what
+// was moved where for the countermoves below them, and the countermove
+// context of the node reached. Taken back with TakeBack and
+// TakeBackNullMove.
+bool MakeLineMove(Move move);
+bool MakeLineNullMove();
+MoveContext LineContext();
 // Whether a capture in the current position (its side to move not in
 // check) beats `beta` by the ProbCut margin in the shallow searches that
 // cut a node of `depth`; the score it proved in *score.
