@@ -29,6 +29,17 @@ TUNE_NICE ?= 10
 # Data files kept out of the fit: the weights that score them best are written.
 TUNE_VALIDATE ?=
 
+# The evaluation net's training positions (nnue/): `make nnue-data` plays
+# the engine against itself at NNUE_NODES nodes a move, NNUE_JOBS games at
+# once, until NNUE_DIR/data-*.bin hold NNUE_POSITIONS quiet positions; run
+# again with the same settings, it goes on where it stopped.
+NNUE_DIR ?= cache/nnue
+NNUE_POSITIONS ?= 100000000
+NNUE_NODES ?= 5000
+NNUE_JOBS ?= $(JOBS)
+NNUE_SEED ?= 1
+NNUE_NICE ?= 10
+
 # The self-play runner (selfplay/): `make selfplay-openings` makes the
 # balanced opening set, judged by the current build; `make selfplay` plays
 # NEW (the current build) against BASE (a program, or a folder that holds
@@ -59,7 +70,7 @@ INSTALLED_DATA_DIR = $(DESTDIR)$(PREFIX)/share/varnholt
 DATA_FILES = varnholt_5_00.ini varnholt.vbk
 
 .PHONY: all deps build run test test-release test-asan test-tsan test-fuzz fuzz fuzz-build bench clean \
-        install install-files uninstall tune-data tune-games tune selfplay-openings selfplay
+        install install-files uninstall tune-data tune-games tune selfplay-openings selfplay nnue-data
 
 # The default goal builds the program. With EXE=<path> (as OpenBench asks)
 # it builds only the program, without the tests, and copies it to that path.
@@ -177,6 +188,10 @@ tune-games: build
 tune: build
 	nice -n $(TUNE_NICE) $(BUILD_DIR)/tune/varnholt_tune $(TUNE_DIR)/teval_weights.cpp --epochs $(TUNE_EPOCHS) --prior $(TUNE_PRIOR) \
 	  --start-weights $(TUNE_START_WEIGHTS) $(addprefix --validate ,$(TUNE_VALIDATE)) $(sort $(wildcard $(TUNE_DIR)/data-*.txt $(TUNE_DIR)/games-*.txt))
+
+nnue-data: build
+	$(BUILD_DIR)/nnue/varnholt_nnue_datagen --out $(NNUE_DIR) --positions $(NNUE_POSITIONS) --jobs $(NNUE_JOBS) \
+	  --nodes $(NNUE_NODES) --seed $(NNUE_SEED) --book run/varnholt.vbk --nice $(NNUE_NICE)
 
 selfplay-openings: build
 	@mkdir -p $(SELFPLAY_DIR)
