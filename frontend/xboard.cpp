@@ -95,9 +95,20 @@ static int GameOver() {
 }
 
 // While the engine thinks on its move, "?" asks for the move now and "quit"
-// ends the program without one; other lines wait for the move. The end of
-// the input lets the move be made first, as the lines before it asked.
-static const InputPollRule THINKING_POLL_RULE_LIST[] = {{"?", POLL_STOP, nullptr}, {"quit", POLL_QUIT, nullptr}};
+// ends the program without one. A line that takes the move away (the game
+// ended or left, force mode, moves taken back) ends the thinking at once as
+// well, and the move found is dropped: the interface wants a prompt answer,
+// and a move sent after that line would land on a board it no longer
+// shows. Other lines wait for the move. The end of the input lets the move be made first, as the
+// lines before it asked.
+static const InputPollRule THINKING_POLL_RULE_LIST[] = {
+    {"?", POLL_STOP, nullptr},
+    {"quit", POLL_QUIT, nullptr},
+    {"force", POLL_STOP_AND_KEEP, nullptr},
+    {"result", POLL_STOP_AND_KEEP, nullptr},
+    {"new", POLL_STOP_AND_KEEP, nullptr},
+    {"undo", POLL_STOP_AND_KEEP, nullptr},
+    {"remove", POLL_STOP_AND_KEEP, nullptr}};
 static const InputPollRules THINKING_POLL_RULES = {
     THINKING_POLL_RULE_LIST, sizeof THINKING_POLL_RULE_LIST / sizeof THINKING_POLL_RULE_LIST[0], POLL_KEEP,
     POLL_KEEP};
@@ -121,22 +132,26 @@ static void Think() {
   SearchFor(request);
 }
 
-static void EngineTurn() {
-  if (GameOver()) return;
+// Returns false when a line ended the thinking without a move: the loop
+// must run that line before the engine's turn can come again.
+static bool EngineTurn() {
+  if (GameOver()) return true;
   ApplyTimeControl();
   Think();
-  if (UciQuitRequested()) return;
+  if (UciQuitRequested()) return true;
+  if (UciLineEndedSearch()) return false;
   Move best = pv[0][0];
   if (best.id == 0) {
     Reply("(no legal moves)\n");
     computer_side = NO_COLOR;
-    return;
+    return true;
   }
   std::printf("move %s\n", MoveToGameText(best));
   std::fflush(stdout);
   MakeMove(best);
   ply = 0;
   GameOver();
+  return true;
 }
 
 // Searches the position until a line arrives, posting every iteration; the
@@ -508,9 +523,9 @@ void XboardLoop() {
       if (!editing && analysis_due && !PieceOfLinePending()) Analyze();
       analysis_due = false;
     } else if (side == computer_side) {
-      EngineTurn();
+      bool turn_over = EngineTurn();
       if (UciQuitRequested()) return;
-      continue;
+      if (turn_over) continue;
     }
     // The interface is gone when its end of the pipe closes: end as "quit".
     if (!ReadXboardLine(line)) return;

@@ -28,6 +28,7 @@ static int dropped_lines;
 static bool input_ended;
 static bool stop_requested;
 static bool quit_requested;
+static bool line_ended_search;
 
 void ResetUciInput() {
   filled = 0;
@@ -37,6 +38,7 @@ void ResetUciInput() {
   input_ended = false;
   stop_requested = false;
   quit_requested = false;
+  line_ended_search = false;
 }
 
 // The index of the first line end at or after `from`, or -1.
@@ -156,8 +158,11 @@ static int EventOf(int action) {
       quit_requested = true;
       stop_requested = true;
       return UCI_STOP;
-    case POLL_STOP:
     case POLL_STOP_AND_KEEP:
+      line_ended_search = true;
+      stop_requested = true;
+      return UCI_STOP;
+    case POLL_STOP:
       stop_requested = true;
       return UCI_STOP;
     default:
@@ -189,6 +194,7 @@ static int HandlePolledLine(int from, int end) {
 
 void BeginUciSearch() {
   stop_requested = false;
+  line_ended_search = false;
   left_for_loop = 0;
 }
 
@@ -232,3 +238,5 @@ int WaitForUciEvent() {
 }
 
 int UciQuitRequested() { return quit_requested ? 1 : 0; }
+
+int UciLineEndedSearch() { return line_ended_search ? 1 : 0; }

@@ -76,3 +76,7 @@ int WaitForUciEvent();
 // Whether a POLL_QUIT line (or an end of the input that quits) came during
 // a search: the loop ends without running the lines that waited behind it.
 int UciQuitRequested();
+// Whether the last search was ended by a POLL_STOP_AND_KEEP line: that line
+// asks for something other than the search's answer, which is not to be
+// used. Cleared when the next search begins.
+int UciLineEndedSearch();

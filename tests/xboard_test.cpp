@@ -528,6 +528,63 @@ TEST(Xboard, QuestionMarkAndQuitAreReadWhileTheEngineThinks) {
   EXPECT_TRUE(EndsWith(Joined(quit), END_OF_PROGRAM)) << Joined(quit);
 }
 
+// "force", "result", "new", "undo" and "remove" while the engine thinks on
+// a long clock end the thinking at once, without its move, and then run:
+// the "ping" behind them is answered at once. Each one's check move is
+// legal only on the board that line leaves, so a move made anyway, or a
+// line not run, shows as an error. After it, force mode and "go" play on.
+// "remove" leaves the engine on move with its colour, so it thinks again
+// until a "force" comes.
+TEST(Xboard, GameCommandsWhileTheEngineThinksEndItWithoutAMove) {
+  constexpr double INTERRUPT_AT = 0.5;
+  constexpr double FORCE_AT = 1.0;
+  constexpr double CHECK_AT = 2.0;
+  constexpr double QUIT_AT = 3.0;
+  constexpr double PROMPT_SECONDS = 0.5;
+  const std::string clock = "cores 2\nlevel 40 5 0\ntime 30000\notim 30000\n";
+  const std::string black_thinks = "xboard\nprotover 2\nnew\n" + clock + "e2e4\n";
+  struct Case {
+    const char* name;
+    std::string start;      // leaves the engine thinking on its move
+    std::string interrupt;  // sent at INTERRUPT_AT
+    std::string force;      // sent at FORCE_AT, when the engine thinks again
+    const char* check_move;
+  };
+  const Case cases[] = {
+      {"force", black_thinks, "force\nping 5\n", "", "e7e5"},
+      {"result", black_thinks, "result 1-0 {x}\nping 5\n", "", "e7e5"},
+      {"new", black_thinks, "new\nping 5\n", "", "e2e4"},
+      {"undo", black_thinks, "undo\nping 5\n", "", "d2d4"},
+      {"remove", "xboard\nprotover 2\nnew\nforce\ne2e4\ne7e5\ng1f3\n" + clock + "go\n", "remove\n", "force\nping 5\n",
+       "e7e5"},
+  };
+  // One run; its fatal failures end only this case.
+  auto expect_no_move = [&](const Case& c, const Fixture& files) {
+    const std::string check = std::string("force\n") + c.check_move + "\nsd 3\ngo\n";
+    const double ping_at = c.force.empty() ? INTERRUPT_AT : FORCE_AT;
+    TimedRun run = RunOnSchedule(
+        {{0, c.start}, {INTERRUPT_AT, c.interrupt}, {FORCE_AT, c.force}, {CHECK_AT, check}, {QUIT_AT, "quit\n"}}, 30,
+        files);
+    const std::string output = Joined(run);
+    const TimedLine* pong = FindLine(run, "pong 5");
+    ASSERT_NE(pong, nullptr) << output;
+    EXPECT_LT(pong->seconds - ping_at, PROMPT_SECONDS) << output;
+    const TimedLine* move = FindLine(run, "move ");
+    ASSERT_NE(move, nullptr) << "no move after \"go\":\n" << output;
+    EXPECT_GT(move, pong) << "the interrupted search moved:\n" << output;
+    EXPECT_GE(move->seconds, CHECK_AT) << output;
+    EXPECT_EQ(output.find("\nmove "), output.rfind("\nmove ")) << output;
+    EXPECT_EQ(output.find("Error"), std::string::npos) << output;
+    EXPECT_EQ(run.exit_code, 0) << output;
+  };
+  for (const Fixture& files : {Fixture{}, TOURNAMENT_INI}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (files.empty() ? " (classical)" : " (tournament)"));
+      expect_no_move(c, files);
+    }
+  }
+}
+
 // What xboard 4.9.1 sends around a game, each in its place: "ping" is
 // answered in every state (idle, force, a finished game, analysis, edit),
 // "result" quietly ends the engine's play, and nothing is an error.
