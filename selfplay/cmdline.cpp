@@ -1,9 +1,13 @@
 #include "selfplay/cmdline.h"
 
+#include <strings.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+
+#include "selfplay/ucitext.h"
 
 const char USAGE_TEXT[] =
     "usage: varnholt_selfplay match --engine1 CMD --engine2 CMD [options]\n"
@@ -13,7 +17,8 @@ const char USAGE_TEXT[] =
     "  --engineN CMD          program and arguments of engine N (1 or 2)\n"
     "  --dirN DIR             its working folder (where it finds its INI file and book)\n"
     "  --nameN NAME           its name in the report and the PGN (default: its id name)\n"
-    "  --optionN NAME=VALUE   a UCI option, any number of them (NAME alone for a button)\n"
+    "  --optionN NAME=VALUE   a UCI option the engine offers, any number of them (NAME alone for a button);\n"
+    "                         UCI_Chess960=true for both engines plays Chess960 (X-FEN or Shredder-FEN openings)\n"
     "  --tc SECONDS+INC       clock and increment in seconds (default 10+0.1)\n"
     "  --nodes N | --movetime MS   fixed nodes or time a move instead of a clock\n"
     "  --margin MS            a move may overrun the clock by this much (default 0)\n"
@@ -46,6 +51,7 @@ const char USAGE_TEXT[] =
 static constexpr int MILLIS_PER_SECOND = 1000;
 static constexpr double DEFAULT_SPRT_ERROR = 0.05;
 static constexpr int MAX_RANDOM_PLIES = 200;
+static const char CHESS960_OPTION[] = "UCI_Chess960";
 
 // The arguments, walked one by one.
 struct ArgCursor {
@@ -235,6 +241,27 @@ static bool ReadMatchArg(ArgCursor* c, const char* arg, MatchSettings* s) {
   return false;
 }
 
+// Whether the engine is told UCI_Chess960=true by its last setting of it.
+static bool ToldChess960(const EngineConfig& config) {
+  bool told = false;
+  for (const auto& option : config.options)
+    if (SameOptionName(option.first.c_str(), CHESS960_OPTION)) told = strcasecmp(option.second.c_str(), "true") == 0;
+  return told;
+}
+
+// A Chess960 game between an engine that castles as the king taking its rook
+// and one that does not is lost on the first castle, by the engine that was
+// not at fault.
+static bool ReadVariant(MatchSettings* s, std::string* error) {
+  bool told[2] = {ToldChess960(s->engines[0]), ToldChess960(s->engines[1])};
+  s->chess960 = told[0] && told[1];
+  if (told[0] == told[1]) return true;
+  *error = std::string(CHESS960_OPTION) + "=true for engine " + (told[0] ? "1" : "2") +
+           " only: a Chess960 match tells both (--option1 " + CHESS960_OPTION + "=true --option2 " +
+           CHESS960_OPTION + "=true)";
+  return false;
+}
+
 bool ParseMatchArgs(int argc, char** argv, MatchSettings* s, std::string* error) {
   MatchDefaults(s);
   ArgCursor c{argc, argv, 0, error};
@@ -262,7 +289,7 @@ bool ParseMatchArgs(int argc, char** argv, MatchSettings* s, std::string* error)
     *error = "--sprt-stop needs --sprt";
     return false;
   }
-  return true;
+  return ReadVariant(s, error);
 }
 
 bool ParseOpeningArgs(int argc, char** argv, OpeningMaking* m, std::string* error) {

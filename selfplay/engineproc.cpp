@@ -4,12 +4,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -17,6 +19,8 @@
 
 static constexpr int REAP_POLL_MS = 5;
 static constexpr int EXEC_FAILED = 127;
+// Where execvp looks for a bare name when PATH is not set.
+static const char DEFAULT_SEARCH_PATH[] = "/bin:/usr/bin";
 
 int64_t NowMs() {
   using namespace std::chrono;
@@ -49,6 +53,53 @@ static std::string ProgramPath(const std::string& program) {
   char cwd[PATH_MAX];
   if (getcwd(cwd, sizeof cwd) == nullptr) return program;
   return std::string(cwd) + "/" + program;
+}
+
+static bool Exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+static bool IsExecutableFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A bare name, as execvp finds it: the first executable file of that name
+// in the folders of PATH (an empty entry is the current folder).
+static std::string SearchPathProblem(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string folders = path != nullptr ? path : DEFAULT_SEARCH_PATH;
+  std::string unrunnable;
+  size_t start = 0;
+  for (;;) {
+    size_t colon = folders.find(':', start);
+    std::string folder = folders.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
+    if (IsExecutableFile(candidate)) return "";
+    if (unrunnable.empty() && Exists(candidate)) unrunnable = candidate;
+    if (colon == std::string::npos) break;
+    start = colon + 1;
+  }
+  if (!unrunnable.empty()) return name + " on PATH is " + unrunnable + ", not an executable file";
+  return "no program " + name + " on PATH (searched " + folders + ")";
+}
+
+std::string ProgramProblem(const std::string& command) {
+  std::vector<std::string> words = SplitWords(command);
+  if (words.empty()) return "no program given";
+  const std::string& given = words[0];
+  if (given.find('/') == std::string::npos) return SearchPathProblem(given);
+  std::string path = ProgramPath(given);
+  std::string where = path == given ? "" : " (looked for " + path + ", from the folder the runner started in)";
+  if (!Exists(path)) return "no program " + given + where;
+  if (!IsExecutableFile(path)) return given + " is not an executable file" + where;
+  return "";
 }
 
 // In the child between fork and exec: only calls that are safe there.

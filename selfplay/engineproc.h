@@ -44,6 +44,11 @@ bool OpenPipePair(int to_child[2], int from_child[2]);
 // when no process could be made; a program that cannot run shows as a
 // process that closes its output at once.
 bool StartProcess(const std::string& command, const std::string& dir, EngineProcess* engine);
+// Why the program of `command` cannot be started, saying where it was looked
+// for (a path as given, a relative one from the runner's folder; a bare name
+// in every folder on PATH); empty when it is an executable file.
+std::string ProgramProblem(const std::string& command);
+bool IsFolder(const std::string& path);
 bool ProcessRunning(const EngineProcess& engine);
 // Writes `text` and a line end, waiting at most `wait_ms` for room.
 SendStatus SendLine(EngineProcess* engine, const std::string& text, int wait_ms);

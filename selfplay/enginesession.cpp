@@ -2,16 +2,58 @@
 
 #include <cstring>
 
+// Only what was asked for is kept whole: an engine may list any number of
+// options.
+static void NoteOffered(EngineSlot* slot, const char* name) {
+  const auto& options = slot->config.options;
+  for (size_t i = 0; i < options.size(); ++i)
+    if (SameOptionName(options[i].first.c_str(), name)) slot->option_offered[i] = true;
+  std::string& text = slot->offered_text;
+  if (text.size() >= OFFERED_TEXT_SIZE) return;
+  if (!text.empty()) text += ", ";
+  for (const char* p = name; *p; ++p) text.push_back(*p >= ' ' && *p <= '~' ? *p : '?');
+  if (text.size() >= OFFERED_TEXT_SIZE) text += ", ...";
+}
+
 // Reads lines until one whose first word is `word`, passing over the rest
-// (an id name is kept on the way).
+// (an id name and option names are kept on the way).
 static SessionStatus WaitForWord(EngineSlot* slot, const char* word, int64_t deadline) {
   for (;;) {
     ReadStatus r = ReadLine(&slot->process, deadline);
     if (r == READ_CLOSED) return SESSION_CLOSED;
     if (r == READ_TIMEOUT) return SESSION_HUNG;
-    if (LineIs(slot->process.line, word)) return SESSION_OK;
-    ReadIdName(slot->process.line, slot->id_name, ENGINE_NAME_SIZE);
+    const char* line = slot->process.line;
+    if (LineIs(line, word)) return SESSION_OK;
+    char option[ENGINE_NAME_SIZE];
+    if (ReadOptionName(line, option, ENGINE_NAME_SIZE)) NoteOffered(slot, option);
+    ReadIdName(line, slot->id_name, ENGINE_NAME_SIZE);
   }
+}
+
+std::string StartProblem(const EngineConfig& config, const std::string& dir_flag) {
+  std::string folder = "the working folder " + config.dir + " (" + dir_flag + ")";
+  if (!config.dir.empty() && !IsFolder(config.dir)) return folder + " is not a folder";
+  std::string problem = ProgramProblem(config.command);
+  // The engine runs in its folder, but its program is not looked for there.
+  if (!problem.empty() && !config.dir.empty()) problem += "; " + folder + " is where it would run";
+  return problem;
+}
+
+// The first option of the configuration the engine does not offer, in
+// `slot->unknown_option`; false when there is one.
+static bool OptionsOffered(EngineSlot* slot) {
+  for (size_t i = 0; i < slot->config.options.size(); ++i) {
+    if (slot->option_offered[i]) continue;
+    slot->unknown_option = slot->config.options[i].first;
+    return false;
+  }
+  return true;
+}
+
+std::string UnknownOptionText(const EngineSlot& slot) {
+  const std::string& names = slot.offered_text;
+  return "offers no option " + slot.unknown_option +
+         (names.empty() ? " (it offers none)" : " (its options: " + names + ")");
 }
 
 static SessionStatus Send(EngineSlot* slot, const std::string& text) {
@@ -44,9 +86,16 @@ static SessionStatus Fail(EngineSlot* slot, SessionStatus s) {
 
 SessionStatus OpenEngine(EngineSlot* slot) {
   slot->id_name[0] = 0;
+  slot->option_offered.assign(slot->config.options.size(), false);
+  slot->offered_text.clear();
+  slot->unknown_option.clear();
   if (!StartProcess(slot->config.command, slot->config.dir, &slot->process)) return SESSION_CLOSED;
   SessionStatus s = Send(slot, "uci");
   if (s == SESSION_OK) s = WaitForWord(slot, "uciok", NowMs() + HANDSHAKE_MS);
+  if (s == SESSION_OK && !OptionsOffered(slot)) {
+    CloseEngine(slot);
+    return SESSION_UNKNOWN_OPTION;
+  }
   for (size_t i = 0; i < slot->config.options.size() && s == SESSION_OK; ++i)
     s = Send(slot, SetOptionLine(slot->config.options[i]));
   if (s == SESSION_OK) s = SyncWithReady(slot);

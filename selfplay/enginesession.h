@@ -18,6 +18,7 @@ constexpr int STOP_GRACE_MS = 1000;
 // How long "quit" may take.
 constexpr int QUIT_GRACE_MS = 1000;
 constexpr int ENGINE_NAME_SIZE = 256;
+constexpr size_t OFFERED_TEXT_SIZE = 1024;
 
 struct EngineConfig {
   std::string command;  // program and its arguments
@@ -30,12 +31,25 @@ struct EngineSlot {
   EngineConfig config;
   EngineProcess process;
   char id_name[ENGINE_NAME_SIZE];
+  // Which of config.options its uci reply offers, and the names it offers
+  // for messages, cut after about OFFERED_TEXT_SIZE characters.
+  std::vector<bool> option_offered;
+  std::string offered_text;
+  std::string unknown_option;  // the first asked for and not offered
 };
 
-enum SessionStatus { SESSION_OK, SESSION_CLOSED, SESSION_HUNG };
+// SESSION_UNKNOWN_OPTION: an option of the configuration is not among the
+// engine's own, which would pass it over in silence.
+enum SessionStatus { SESSION_OK, SESSION_CLOSED, SESSION_HUNG, SESSION_UNKNOWN_OPTION };
 
-// Starts the engine and takes it through uci, its options and isready.
+// Why the engine of `config` cannot be started at all, naming its working
+// folder as `dir_flag` gives it; empty when its program and folder are there.
+std::string StartProblem(const EngineConfig& config, const std::string& dir_flag);
+// Starts the engine and takes it through uci, its options and isready. An
+// option it does not offer ends it before any is set.
 SessionStatus OpenEngine(EngineSlot* slot);
+// "offers no option X (its options: ...)", after SESSION_UNKNOWN_OPTION.
+std::string UnknownOptionText(const EngineSlot& slot);
 // ucinewgame and isready, opening the engine first if it is not running
 // (after a crash or a kill); a failed engine is ended.
 SessionStatus PrepareNewGame(EngineSlot* slot);

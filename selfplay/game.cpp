@@ -175,6 +175,8 @@ static bool BothReady(GameRecord* record, EngineSlot* engines[2]) {
     std::string name = Name(engines[color]);
     if (s == SESSION_CLOSED)
       LoseByFault(record, END_CRASH, color, name + " ended before the game");
+    else if (s == SESSION_UNKNOWN_OPTION)
+      LoseByFault(record, END_CRASH, color, name + " " + UnknownOptionText(*engines[color]) + " any more");
     else
       LoseByFault(record, END_HUNG, color, name + " did not get ready for the game and was killed");
     return false;
@@ -185,6 +187,7 @@ static bool BothReady(GameRecord* record, EngineSlot* engines[2]) {
 GameRecord PlayGame(EngineSlot* white, EngineSlot* black, const std::string& fen, const GameSettings& settings) {
   GameRecord record;
   record.fen = fen;
+  record.chess960 = Chess960Games();
   EndGame(&record, END_PLY_LIMIT, RESULT_DRAW, "");
   if (const char* problem = RefereeSetUp(fen)) {
     std::fprintf(stderr, "varnholt_selfplay: the opening %s is refused: %s\n", fen.c_str(), problem);

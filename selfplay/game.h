@@ -57,6 +57,7 @@ struct PlayedMove {
 
 struct GameRecord {
   std::string fen;  // the set-up; empty for the start position
+  bool chess960 = false;
   int start_move_number;
   int start_side;
   std::vector<PlayedMove> moves;

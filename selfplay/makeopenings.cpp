@@ -57,9 +57,14 @@ int MakeOpenings(const OpeningMaking& m) {
   RefereeInit();
   EngineSlot judge;
   judge.config = m.judge;
-  if (OpenEngine(&judge) != SESSION_OK) {
-    std::fprintf(stderr, "varnholt_selfplay: the judge (%s) did not complete the UCI handshake\n",
-                 m.judge.command.c_str());
+  std::string problem = StartProblem(m.judge, "--dir");
+  SessionStatus s = problem.empty() ? OpenEngine(&judge) : SESSION_CLOSED;
+  if (s != SESSION_OK) {
+    if (problem.empty())
+      problem = s == SESSION_UNKNOWN_OPTION ? UnknownOptionText(judge) : "did not complete the UCI handshake";
+    else
+      problem.insert(0, "cannot be started: ");
+    std::fprintf(stderr, "varnholt_selfplay: the judge (%s) %s\n", m.judge.command.c_str(), problem.c_str());
     return 2;
   }
   std::FILE* out = std::fopen(m.out_path.c_str(), "w");

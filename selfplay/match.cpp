@@ -202,10 +202,19 @@ static bool ProbeEngines(std::string* error) {
   for (int e = 0; e < 2; ++e) {
     EngineSlot slot;
     slot.config = run.engines[e];
+    std::string engine = "engine " + std::to_string(e + 1) + " (" + slot.config.command + ")";
+    std::string problem = StartProblem(slot.config, "--dir" + std::to_string(e + 1));
+    if (!problem.empty()) {
+      *error = engine + ": " + problem;
+      return false;
+    }
     SessionStatus s = OpenEngine(&slot);
+    if (s == SESSION_UNKNOWN_OPTION) {
+      *error = engine + " " + UnknownOptionText(slot) + ": no game was played";
+      return false;
+    }
     if (s != SESSION_OK) {
-      *error = "engine " + std::to_string(e + 1) + " (" + slot.config.command + ") " +
-               (s == SESSION_CLOSED ? "ended" : "did not answer") + " during the UCI handshake";
+      *error = engine + " " + (s == SESSION_CLOSED ? "ended" : "did not answer") + " during the UCI handshake";
       return false;
     }
     names[e] = run.engines[e].name.empty() ? slot.id_name : run.engines[e].name;
@@ -313,6 +322,7 @@ static void Serve(std::deque<int>* pending, Outputs* out, MatchTotals* totals) {
 
 static bool PrepareOpenings(std::string* error) {
   RefereeInit();
+  SetChess960Games(run.chess960);
   if (run.openings_path.empty()) {
     openings.assign(1, "");
   } else if (!ReadOpenings(run.openings_path, &openings, error)) {

@@ -12,6 +12,7 @@
 
 struct MatchSettings {
   EngineConfig engines[2];
+  bool chess960;  // both engines are told UCI_Chess960=true
   GameSettings game;
   std::string time_control;  // the PGN tag
   std::string openings_path;  // empty: every pair from the start position

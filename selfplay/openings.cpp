@@ -28,6 +28,16 @@ std::string OpeningFen(const std::string& line) {
   return fen;
 }
 
+// A set-up refused in standard chess that Chess960 would take: most likely
+// a Shredder-FEN line in a match whose engines were not told.
+static bool IsChess960Only(const std::string& fen) {
+  if (Chess960Games()) return false;
+  SetChess960Games(true);
+  bool sound = RefereeSetUp(fen) == nullptr;
+  SetChess960Games(false);
+  return sound;
+}
+
 bool ReadOpenings(const std::string& path, std::vector<std::string>* openings, std::string* error) {
   std::ifstream in(path);
   if (!in) {
@@ -41,6 +51,7 @@ bool ReadOpenings(const std::string& path, std::vector<std::string>* openings, s
     if (fen.empty()) continue;
     if (const char* problem = RefereeSetUp(fen)) {
       *error = path + ":" + std::to_string(number) + ": " + problem;
+      if (IsChess960Only(fen)) *error += " (a Chess960 opening: tell both engines UCI_Chess960=true)";
       return false;
     }
     openings->push_back(fen);

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "board/defs.h"
+#include "selfplay/referee.h"
 
 static constexpr size_t PGN_LINE_WIDTH = 79;
 static constexpr int DATE_TEXT_SIZE = 16;
@@ -65,9 +66,12 @@ std::string GamePgn(const PgnHeader& h, const GameRecord& game) {
   text += Tag("White", h.white);
   text += Tag("Black", h.black);
   text += Tag("Result", ResultText(game.result));
-  if (!game.fen.empty()) {
+  // A Chess960 game always names its set-up, as its readers expect, even
+  // the one start of standard chess.
+  if (game.chess960) text += Tag("Variant", "Chess960");
+  if (!game.fen.empty() || game.chess960) {
     text += Tag("SetUp", "1");
-    text += Tag("FEN", game.fen);
+    text += Tag("FEN", game.fen.empty() ? std::string(START_FEN) : game.fen);
   }
   text += Tag("PlyCount", std::to_string(game.moves.size()));
   text += Tag("TimeControl", h.time_control);

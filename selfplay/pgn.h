@@ -1,6 +1,7 @@
-// A played game as PGN text: the seven tags, the set-up, the time control
-// and how the game ended, then the moves in SAN with each mover's score and
-// time as comments.
+// A played game as PGN text: the seven tags, the variant and the set-up,
+// the time control and how the game ended, then the moves in SAN (castles
+// O-O and O-O-O in Chess960 too) with each mover's score and time as
+// comments.
 #pragma once
 
 #include <string>

@@ -5,6 +5,7 @@
 
 #include "board/attack.h"
 #include "board/board.h"
+#include "board/chess960.h"
 #include "board/fencheck.h"
 #include "board/keys.h"
 #include "board/makemove.h"
@@ -54,6 +55,10 @@ void RefereeInit() {
   InitMoveTables();
   InitZobrist();
 }
+
+void SetChess960Games(bool on) { chess960 = on ? 1 : 0; }
+
+bool Chess960Games() { return chess960 != 0; }
 
 static int MoveNumberOf(const std::string& fen) {
   // The sixth field; the loader's own count is kept in half-moves.

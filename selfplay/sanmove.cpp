@@ -5,7 +5,6 @@
 #include "board/makemove.h"
 #include "selfplay/referee.h"
 
-static constexpr int KINGSIDE_FILE = 6;
 static const char SAN_PIECE_LETTER[PIECE_TYPES] = {0, 0, 'N', 'B', 'R', 'Q', 'K'};
 
 static void AppendSquare(std::string* text, int square) {
@@ -48,7 +47,9 @@ std::string SanText(Move move) {
   int piece = board[move.from].piece;
   bool capture = (move.bits & MOVE_CAPTURE) != 0;
   if (move.bits & MOVE_CASTLE) {
-    text = FileOf(move.to) == KINGSIDE_FILE ? "O-O" : "O-O-O";
+    // The king's target (g1) or, in Chess960, its rook lies towards the h
+    // file on the king side, whichever file the king starts on.
+    text = FileOf(move.to) > FileOf(move.from) ? "O-O" : "O-O-O";
   } else if (piece == PAWN) {
     if (capture) {
       text.push_back(static_cast<char>('a' + FileOf(move.from)));

@@ -1,5 +1,7 @@
 #include "selfplay/ucitext.h"
 
+#include <strings.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -93,6 +95,29 @@ bool ReadIdName(const char* line, char* name, int size) {
   std::memcpy(name, cursor, static_cast<size_t>(n));
   name[n] = 0;
   return true;
+}
+
+bool ReadOptionName(const char* line, char* name, int size) {
+  const char* cursor = line;
+  if (!WordIs(NextWord(&cursor), "option") || !WordIs(NextWord(&cursor), "name")) return false;
+  int n = 0;
+  // A name may have blanks in it ("Clear Hash"); "type" ends it.
+  for (Word w = NextWord(&cursor); w.length > 0 && !WordIs(w, "type"); w = NextWord(&cursor)) {
+    if (n > 0 && n < size - 1) name[n++] = ' ';
+    for (int i = 0; i < w.length && n < size - 1; ++i) name[n++] = w.start[i];
+  }
+  name[n] = 0;
+  return n > 0;
+}
+
+bool SameOptionName(const char* a, const char* b) {
+  for (;;) {
+    Word x = NextWord(&a);
+    Word y = NextWord(&b);
+    if (x.length != y.length) return false;
+    if (x.length == 0) return true;
+    if (strncasecmp(x.start, y.start, static_cast<size_t>(x.length)) != 0) return false;
+  }
 }
 
 int ScoreCentipawns(const EngineScore& score) {

@@ -26,5 +26,11 @@ bool ReadBestMove(const char* line, char move[MOVE_WORD_SIZE]);
 bool ReadInfoScore(const char* line, EngineScore* score);
 // `id name <text>`: true with the text (cut to `size` - 1 characters).
 bool ReadIdName(const char* line, char* name, int size);
+// `option name <name> type ...`: true with the name's words joined by one
+// blank (cut to `size` - 1 characters).
+bool ReadOptionName(const char* line, char* name, int size);
+// Whether two option names are the same as UCI compares them: word by
+// word, without regard to case.
+bool SameOptionName(const char* a, const char* b);
 // A mate score as centipawns for comparisons, the side to move's view.
 int ScoreCentipawns(const EngineScore& score);

@@ -15,9 +15,13 @@
 //            score too large for any integer before each move
 //   clock    never fails; thinks CLOCK_THINK_MS a move and gives the time
 //            left on its own clock (wtime or btime) as its score
+//   castle   never fails, and castles whenever it can
 //
-// With SCORE, each move comes with "info depth 1 score cp SCORE".
+// With SCORE, each move comes with "info depth 1 score cp SCORE". It offers
+// the one option UCI_Chess960; told true, it reads and writes a castle as
+// the king taking its own rook.
 #include <signal.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -31,14 +35,18 @@
 
 #include "board/attack.h"
 #include "board/board.h"
+#include "board/chess960.h"
 #include "board/keys.h"
 #include "board/makemove.h"
+#include "board/movegen.h"
 #include "board/notation.h"
 
 static constexpr int FAULT_AT_GO = 2;
 static constexpr long SPEND_RESERVE_MS = 300;
 static constexpr size_t FLOOD_LENGTH = 1 << 20;
 static constexpr int CLOCK_THINK_MS = 20;
+// UCI option names and check values are read without regard to case.
+static const char SET_CHESS960[] = "setoption name UCI_Chess960 value ";
 static const char START[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 static void Say(const std::string& line) {
@@ -64,9 +72,21 @@ static void SetPosition(const std::string& line) {
   }
 }
 
-static void PlayLegal(bool scored, int score) {
+// The first legal castle, or NO_MOVE.
+static Move LegalCastle() {
+  ply = 0;
+  GenerateMoves();
+  for (int i = ply_first[0]; i < ply_end[0]; ++i) {
+    Move m = move_list[i].move;
+    if ((m.bits & MOVE_CASTLE) && IsLegalMove(m)) return m;
+  }
+  return NO_MOVE;
+}
+
+static void PlayLegal(bool scored, int score, bool castle) {
   if (scored) Say("info depth 1 score cp " + std::to_string(score) + " pv");
-  Move m = FirstLegalMove();
+  Move m = castle ? LegalCastle() : NO_MOVE;
+  if (m.id == 0) m = FirstLegalMove();
   ply = 0;
   Say(m.id == 0 ? "bestmove (none)" : std::string("bestmove ") + MoveToText(m));
 }
@@ -93,7 +113,10 @@ int main(int argc, char** argv) {
   while (std::getline(std::cin, line)) {
     if (line == "uci") {
       Say("id name Fake " + mode);
+      Say("option name UCI_Chess960 type check default false");
       Say("uciok");
+    } else if (strncasecmp(line.c_str(), SET_CHESS960, sizeof SET_CHESS960 - 1) == 0) {
+      chess960 = strcasecmp(line.c_str() + sizeof SET_CHESS960 - 1, "true") == 0;
     } else if (line == "isready") {
       Say("readyok");
     } else if (line == "ucinewgame") {
@@ -125,11 +148,11 @@ int main(int argc, char** argv) {
       } else if (fault && mode == "slow") {
         waiting_for_stop = true;
       } else {
-        PlayLegal(scored, score);
+        PlayLegal(scored, score, mode == "castle");
       }
     } else if (line == "stop" && waiting_for_stop) {
       waiting_for_stop = false;
-      PlayLegal(scored, score);
+      PlayLegal(scored, score, mode == "castle");
     } else if (line == "quit") {
       return 0;
     }

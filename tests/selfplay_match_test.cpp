@@ -21,6 +21,7 @@
 
 #include "board/attack.h"
 #include "board/board.h"
+#include "board/chess960.h"
 #include "board/makemove.h"
 #include "board/notation.h"
 #include "board/pieceset.h"
@@ -121,11 +122,24 @@ std::string PositionShape() {
   return placement + " " + mover + " " + rights;
 }
 
-// Replays a game on the board library alone (its SAN reader) and checks
-// that what its Termination says holds on the final position.
-void CheckGame(const Pgn& game) {
-  const std::map<std::string, std::string>& tags = game.tags;
-  std::string fen = tags.count("FEN") ? tags.at("FEN") : START;
+std::string TagOf(const Pgn& game, const std::string& name) {
+  auto it = game.tags.find(name);
+  return it == game.tags.end() ? "" : it->second;
+}
+
+// A Chess960 game is replayed with the board in Chess960, and the board is
+// left in standard chess for whatever comes next.
+struct VariantForReplay {
+  explicit VariantForReplay(const Pgn& game) { chess960 = TagOf(game, "Variant") == "Chess960"; }
+  ~VariantForReplay() { chess960 = 0; }
+};
+
+// Replays a game on the board library alone (its SAN reader): what is wrong
+// with its record, or an empty text when every move is legal and what its
+// Termination says holds on the final position.
+std::string ReplayFault(const Pgn& game) {
+  VariantForReplay variant(game);
+  std::string fen = game.tags.count("FEN") ? game.tags.at("FEN") : START;
   SetUpFEN(fen.c_str(), 0);
   ply = 0;
   std::map<std::string, int> shapes;
@@ -136,35 +150,84 @@ void CheckGame(const Pgn& game) {
     char coordinate[COORDINATE_TEXT_SIZE];
     SanToCoordinate(token, coordinate);
     Move m = MatchMoveText(coordinate);
-    ASSERT_TRUE(IsGeneratedLegalMove(m)) << san << " in " << tags.at("Round");
     ply = 0;
-    ASSERT_TRUE(MakeMove(m));
+    if (!IsGeneratedLegalMove(m) || !MakeMove(m)) return san + " is not a legal move";
     ply = 0;
     ++shapes[PositionShape()];
   }
-  EXPECT_EQ(std::to_string(game.moves.size()), tags.at("PlyCount"));
-  const std::string& end = tags.at("Termination");
-  const std::string& result = tags.at("Result");
+  if (std::to_string(game.moves.size()) != TagOf(game, "PlyCount")) return "PlyCount " + TagOf(game, "PlyCount");
+  const std::string end = TagOf(game, "Termination");
+  const std::string result = TagOf(game, "Result");
+  // Mate and stalemate are the endings without a legal move; every other
+  // ending leaves one.
   bool no_move = FirstLegalMove().id == 0;
   ply = 0;
+  bool in_check = InCheck(side);
   if (end == "White mates" || end == "Black mates") {
-    EXPECT_TRUE(no_move && InCheck(side)) << tags.at("Round");
-    EXPECT_EQ(result, side == BLACK ? "1-0" : "0-1");
-    EXPECT_EQ(end, side == BLACK ? "White mates" : "Black mates");
-    return;
+    if (!no_move || !in_check) return "not mate: " + end;
+    if (end != (side == BLACK ? "White mates" : "Black mates")) return "the wrong side mates: " + end;
+    if (result != (side == BLACK ? "1-0" : "0-1")) return "a mate scored " + result;
+    return "";
   }
-  EXPECT_FALSE(no_move) << "a finished game that claims " << end;
   if (end == "stalemate") {
-    EXPECT_TRUE(no_move && !InCheck(side));
+    if (!no_move || in_check) return "not stalemate";
+  } else if (no_move) {
+    return "a finished game that claims " + end;
   } else if (end == "threefold repetition") {
-    EXPECT_GE(shapes[PositionShape()], 3);
+    if (shapes[PositionShape()] < 3) return "no position came three times";
   } else if (end == "fifty-move rule") {
-    EXPECT_GE(fifty, 100);
+    if (fifty < 100) return "the half-move clock is at " + std::to_string(fifty);
   } else if (end == "dead material") {
-    for (int c = WHITE; c <= BLACK; ++c) EXPECT_EQ(piece_set[c][PAWN] | piece_set[c][ROOK] | piece_set[c][QUEEN], 0u);
+    for (int c = WHITE; c <= BLACK; ++c)
+      if (piece_set[c][PAWN] | piece_set[c][ROOK] | piece_set[c][QUEEN]) return "mating material is left";
   }
-  if (end == "stalemate" || end == "threefold repetition" || end == "fifty-move rule" || end == "dead material") {
-    EXPECT_EQ(result, "1/2-1/2");
+  bool drawn =
+      end == "stalemate" || end == "threefold repetition" || end == "fifty-move rule" || end == "dead material";
+  if (drawn && result != "1/2-1/2") return end + " scored " + result;
+  return "";
+}
+
+void CheckGame(const Pgn& game) { EXPECT_EQ(ReplayFault(game), "") << "round " << TagOf(game, "Round"); }
+
+// Sam Loyd's ten-move stalemate: black, not in check, has no move.
+const std::vector<std::string> LOYD_STALEMATE = {"e3", "a5",  "Qh5",   "Ra6", "Qxa5", "h5",  "h4",
+                                                 "Rah6", "Qxc7", "f6", "Qxd7+", "Kf7", "Qxb7", "Qd3",
+                                                 "Qxb8", "Qh7", "Qxc8", "Kg6", "Qe6"};
+
+Pgn RecordOf(std::vector<std::string> moves, const std::string& end, const std::string& result) {
+  Pgn game;
+  game.tags = {{"Round", "1"}, {"Termination", end}, {"Result", result}, {"PlyCount", std::to_string(moves.size())}};
+  game.moves = std::move(moves);
+  return game;
+}
+
+TEST(SelfplayReplayCheck, AcceptsStalemateAndStillRejectsFalseRecords) {
+  InitEngineForTests();
+  std::vector<std::string> one_short(LOYD_STALEMATE.begin(), LOYD_STALEMATE.end() - 1);
+  std::vector<std::string> wrong_move = LOYD_STALEMATE;
+  wrong_move.back() = "Qc7";
+  struct Case {
+    Pgn game;
+    const char* fault;  // the start of the fault found; empty for a sound record
+  };
+  const Case cases[] = {
+      {RecordOf(LOYD_STALEMATE, "stalemate", "1/2-1/2"), ""},
+      {RecordOf({"f3", "e5", "g4", "Qh4#"}, "Black mates", "0-1"), ""},
+      {RecordOf(one_short, "stalemate", "1/2-1/2"), "not stalemate"},
+      {RecordOf(wrong_move, "stalemate", "1/2-1/2"), "not stalemate"},
+      {RecordOf(LOYD_STALEMATE, "stalemate", "1-0"), "stalemate scored 1-0"},
+      {RecordOf(LOYD_STALEMATE, "White mates", "1-0"), "not mate"},
+      {RecordOf(LOYD_STALEMATE, "threefold repetition", "1/2-1/2"), "a finished game that claims"},
+      {RecordOf({"f3", "e5", "g4", "Qh4#"}, "stalemate", "1/2-1/2"), "not stalemate"},
+      {RecordOf({"e4", "e5", "Ke3"}, "ply limit 3", "1/2-1/2"), "Ke3 is not a legal move"},
+  };
+  for (const Case& c : cases) {
+    std::string fault = ReplayFault(c.game);
+    if (*c.fault == 0) {
+      EXPECT_EQ(fault, "") << c.game.moves.size() << " plies, " << c.game.tags.at("Termination");
+    } else {
+      EXPECT_EQ(fault.rfind(c.fault, 0), 0u) << fault << " (expected " << c.fault << ")";
+    }
   }
 }
 
@@ -449,6 +512,125 @@ TEST_F(SelfplayMatch, AnEngineThatCannotStartStopsTheRun) {
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.output.find("engine 1"), std::string::npos) << r.output;
   EXPECT_LT(r.seconds, 10);
+}
+
+// Chess960 openings in both castling notations: X-FEN (KQkq for the
+// outermost rooks) and Shredder-FEN (the rooks' files). In the first the
+// king castles on the king side without moving (g1h1: the rook to f1).
+const std::string CHESS960_OPENINGS =
+    "1r4kr/pppppppp/8/8/8/8/PPPPPPPP/1R4KR w KQkq - 0 1\n"
+    "rk5r/pppppppp/8/8/8/8/PPPPPPPP/RK5R w HAha - 0 1\n";
+const char TOLD_960[] = " --option1 UCI_Chess960=true --option2 uci_chess960=TRUE";
+
+TEST_F(SelfplayMatch, Chess960CastlesAreTheKingTakingItsOwnRook) {
+  std::ofstream(dir_ / "960.epd") << CHESS960_OPENINGS;
+  RunResult r = Match("--engine1 " + Quoted(FAKE + " castle") + " --engine2 " + Quoted(FAKE + " castle") + TOLD_960 +
+                      " --tc 10+0 --max-plies 4 --games 4 --concurrency 1 --openings " + (dir_ / "960.epd").string());
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(ReportLine(r.output, "Losses by fault, Fake castle (1):"),
+            "Losses by fault, Fake castle (1): time 0, illegal 0, crash 0, hung 0")
+      << r.output;
+  std::vector<Pgn> games = Games();
+  ASSERT_EQ(games.size(), 4u);
+  const std::string openings[] = {"1r4kr/pppppppp/8/8/8/8/PPPPPPPP/1R4KR w KQkq - 0 1",
+                                  "rk5r/pppppppp/8/8/8/8/PPPPPPPP/RK5R w HAha - 0 1"};
+  for (const Pgn& g : games) {
+    SCOPED_TRACE(TagOf(g, "Round"));
+    EXPECT_EQ(TagOf(g, "Variant"), "Chess960");
+    EXPECT_EQ(TagOf(g, "SetUp"), "1");
+    EXPECT_EQ(TagOf(g, "FEN"), openings[(std::stoi(TagOf(g, "Round")) - 1) / 2]);
+    EXPECT_EQ(TagOf(g, "Termination"), "ply limit 4");
+    // Each side castles at its first move: the king side first (the
+    // generator's order).
+    ASSERT_EQ(g.moves.size(), 4u);
+    EXPECT_EQ(g.moves[0], "O-O");
+    EXPECT_EQ(g.moves[1], "O-O");
+    CheckGame(g);
+  }
+}
+
+TEST_F(SelfplayMatch, Chess960GamesOfTheRealEngineReplay) {
+  std::ofstream(dir_ / "960.epd") << "nrnkrbbq/pppppppp/8/8/8/8/PPPPPPPP/NRNKRBBQ w KQkq - 0 1\n";
+  RunResult r = Match("--engine1 " + VARNHOLT + " --engine2 " + VARNHOLT + TOLD_960 +
+                      " --name1 One --name2 Two --nodes 2000 --max-plies 80 --games 2 --concurrency 2 --openings " +
+                      (dir_ / "960.epd").string());
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(ReportLine(r.output, "Losses by fault, One:"), "Losses by fault, One: time 0, illegal 0, crash 0, hung 0");
+  EXPECT_EQ(ReportLine(r.output, "Losses by fault, Two:"), "Losses by fault, Two: time 0, illegal 0, crash 0, hung 0");
+  std::vector<Pgn> games = Games();
+  ASSERT_EQ(games.size(), 2u);
+  for (const Pgn& g : games) {
+    EXPECT_EQ(TagOf(g, "Variant"), "Chess960");
+    CheckGame(g);
+  }
+}
+
+TEST_F(SelfplayMatch, Chess960NeedsBothEnginesTold) {
+  std::ofstream(dir_ / "960.epd") << CHESS960_OPENINGS;
+  std::string engines = "--engine1 " + Quoted(FAKE + " castle") + " --engine2 " + Quoted(FAKE + " castle") +
+                        " --tc 10+0 --games 2 --openings " + (dir_ / "960.epd").string();
+  RunResult one = Match(engines + " --option2 UCI_Chess960=true");
+  EXPECT_EQ(one.status, 2);
+  EXPECT_NE(one.output.find("UCI_Chess960=true for engine 2 only"), std::string::npos) << one.output;
+  // Untold, the Shredder-FEN line is no opening of standard chess.
+  RunResult none = Match(engines);
+  EXPECT_EQ(none.status, 2);
+  EXPECT_NE(none.output.find("960.epd:2: "), std::string::npos) << none.output;
+  EXPECT_FALSE(fs::exists(dir_ / "match.pgn"));
+}
+
+TEST_F(SelfplayMatch, OptionsTheEngineDoesNotOfferStopTheRun) {
+  struct Case {
+    std::string options;
+    std::vector<std::string> message;  // each part must be in the report; none: the match is played
+  };
+  const Case cases[] = {
+      {"--option1 Thread=4", {"engine 1 (" + VARNHOLT + ") offers no option Thread (its options: Hash, ", "Threads)"}},
+      {"--option2 Threads=2 --option2 \"Hash Size=16\"", {"engine 2 (" + VARNHOLT + ") offers no option Hash Size ("}},
+      // UCI option names are matched without regard to case.
+      {"--option1 threads=1 --option2 \"clear hash\" --option2 ownbook=false", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    RunResult r = Match("--engine1 " + VARNHOLT + " --engine2 " + VARNHOLT + " " + c.options +
+                        " --nodes 200 --max-plies 2 --games 2");
+    if (c.message.empty()) {
+      EXPECT_EQ(r.status, 0) << r.output;
+      EXPECT_EQ(NumberAfter(r.output, "\nGames "), 2) << r.output;
+      continue;
+    }
+    EXPECT_EQ(r.status, 2);
+    for (const std::string& part : c.message) EXPECT_NE(r.output.find(part), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("\nGames "), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(dir_ / "match.pgn"));
+  }
+}
+
+TEST_F(SelfplayMatch, AProgramThatCannotRunIsNamedWithWhereItWasLookedFor) {
+  std::ofstream(dir_ / "not-a-program") << "plain text\n";
+  fs::permissions(dir_ / "not-a-program", fs::perms::owner_read | fs::perms::owner_write);
+  const std::string missing = (dir_ / "no-such-engine").string();
+  const std::string text = (dir_ / "not-a-program").string();
+  const std::string no_folder = (dir_ / "no-such-folder").string();
+  struct Case {
+    std::string engine1;
+    std::vector<std::string> message;  // each part must be in the report
+  };
+  const Case cases[] = {
+      {missing, {"engine 1 (" + missing + "): ", "no program " + missing}},
+      {text, {"engine 1 (" + text + "): ", text + " is not an executable file"}},
+      {"no-such-engine-anywhere", {"no program no-such-engine-anywhere on PATH"}},
+      {VARNHOLT + " --dir1 " + no_folder, {"engine 1 (", "working folder " + no_folder + " (--dir1) is not a folder"}},
+      {missing + " --dir1 " + dir_.string(),
+       {"no program " + missing, "working folder " + dir_.string() + " (--dir1)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.engine1);
+    RunResult r = Match("--engine1 " + c.engine1 + " --engine2 " + VARNHOLT + " --nodes 100");
+    EXPECT_EQ(r.status, 2);
+    for (const std::string& part : c.message) EXPECT_NE(r.output.find(part), std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find("handshake"), std::string::npos) << r.output;
+  }
 }
 
 TEST_F(SelfplayMatch, BalancedOpeningsAreTheSameForTheSameSeed) {

@@ -98,6 +98,34 @@ TEST(SelfplayEngineText, IdName) {
   EXPECT_FALSE(ReadIdName("id author someone", name, sizeof name));
 }
 
+TEST(SelfplayEngineText, OptionNames) {
+  struct Case {
+    const char* line;
+    const char* name;  // nullptr: no option line
+  };
+  const Case cases[] = {
+      {"option name Hash type spin default 16 min 1 max 16384", "Hash"},
+      {"option  name   Clear   Hash type button", "Clear Hash"},
+      {"option name UCI_Chess960 type check default false", "UCI_Chess960"},
+      {"option name Long Option Name Here type string", "Long Option Nam"},  // cut to the room given
+      {"option name type spin", nullptr},
+      {"id name Hash", nullptr},
+      {"info string option name Hash type spin", nullptr},
+  };
+  for (const Case& c : cases) {
+    char name[16] = "?";
+    EXPECT_EQ(ReadOptionName(c.line, name, sizeof name), c.name != nullptr) << c.line;
+    if (c.name != nullptr) {
+      EXPECT_STREQ(name, c.name) << c.line;
+    }
+  }
+  EXPECT_TRUE(SameOptionName("threads", "Threads"));
+  EXPECT_TRUE(SameOptionName(" clear  HASH", "Clear Hash"));
+  EXPECT_FALSE(SameOptionName("Thread", "Threads"));
+  EXPECT_FALSE(SameOptionName("Hash", "Hash Size"));
+  EXPECT_FALSE(SameOptionName("", "Hash"));
+}
+
 TEST(SelfplayResults, PairLinesReadBack) {
   for (int e = 0; e < END_KINDS; ++e) {
     GameEnd end = static_cast<GameEnd>(e);
@@ -183,6 +211,24 @@ TEST_F(SelfplayOpenings, NamesTheLineOfABadPosition) {
   EXPECT_FALSE(ReadOpenings(path_ + ".missing", &openings, &error));
 }
 
+TEST_F(SelfplayOpenings, Chess960OpeningsInBothCastlingNotations) {
+  const std::string x_fen = "nrnkrbbq/pppppppp/8/8/8/8/PPPPPPPP/NRNKRBBQ w KQkq - 0 1";
+  const std::string shredder = "nrnkrbbq/pppppppp/8/8/8/8/PPPPPPPP/NRNKRBBQ w BEbe - 0 1";
+  Write(x_fen + "\n" + shredder + "\n");
+  std::vector<std::string> openings;
+  std::string error;
+  SetChess960Games(true);
+  bool read = ReadOpenings(path_, &openings, &error);
+  SetChess960Games(false);
+  ASSERT_TRUE(read) << error;
+  EXPECT_EQ(openings, (std::vector<std::string>{x_fen, shredder}));
+  // In standard chess the rook files are no castling field, and the error
+  // says what would take it.
+  EXPECT_FALSE(ReadOpenings(path_, &openings, &error));
+  EXPECT_EQ(error.rfind(path_ + ":2: ", 0), 0u) << error;
+  EXPECT_NE(error.find("UCI_Chess960=true"), std::string::npos) << error;
+}
+
 TEST(SelfplayOpeningOrder, InOrderOrShuffledFromTheFirst) {
   OpeningOrder plain{5, 3, false, 0};
   std::vector<int> got;
@@ -232,6 +278,16 @@ TEST(SelfplayPgn, TagsMovesAndEnd) {
   // No set-up tags for the start position.
   game.fen.clear();
   EXPECT_EQ(GamePgn(h, game).find("[FEN"), std::string::npos);
+  EXPECT_EQ(GamePgn(h, game).find("[Variant"), std::string::npos);
+  // But always for Chess960, whose readers need the rooks' squares.
+  game.chess960 = true;
+  EXPECT_NE(GamePgn(h, game).find("[Result \"1-0\"]\n[Variant \"Chess960\"]\n[SetUp \"1\"]\n[FEN \"" +
+                                  std::string(START_FEN) + "\"]\n"),
+            std::string::npos)
+      << GamePgn(h, game);
+  game.fen = "nrnkrbbq/pppppppp/8/8/8/8/PPPPPPPP/NRNKRBBQ w BEbe - 0 1";
+  EXPECT_NE(GamePgn(h, game).find("[Variant \"Chess960\"]\n[SetUp \"1\"]\n[FEN \"" + game.fen + "\"]\n"),
+            std::string::npos);
 }
 
 // The command line as the shell splits it.
@@ -275,6 +331,39 @@ TEST(SelfplayCommandLine, ReadsAMatch) {
   EXPECT_EQ(s.games, 100);
   EXPECT_EQ(s.game.max_plies, 600);
   EXPECT_EQ(s.out_dir, "cache/selfplay");
+}
+
+TEST(SelfplayCommandLine, Chess960IsForBothEnginesOrNeither) {
+  struct Case {
+    std::vector<std::string> options;
+    bool chess960;
+    const char* error;  // the start of the error; nullptr when read
+  };
+  const Case cases[] = {
+      {{}, false, nullptr},
+      {{"--option1", "UCI_Chess960=true", "--option2", "uci_chess960=TRUE"}, true, nullptr},
+      {{"--option1", "UCI_Chess960=false", "--option2", "UCI_Chess960=false"}, false, nullptr},
+      // The last setting counts.
+      {{"--option1", "UCI_Chess960=false", "--option1", "UCI_Chess960=true", "--option2", "UCI_Chess960=true"},
+       true, nullptr},
+      {{"--option1", "UCI_Chess960=true"}, false, "UCI_Chess960=true for engine 1 only"},
+      {{"--option1", "UCI_Chess960=true", "--option2", "UCI_Chess960=false"}, false,
+       "UCI_Chess960=true for engine 1 only"},
+      {{"--option2", "UCI_Chess960=true"}, false, "UCI_Chess960=true for engine 2 only"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> words = {"--engine1", "a", "--engine2", "b"};
+    words.insert(words.end(), c.options.begin(), c.options.end());
+    MatchSettings s;
+    std::string error;
+    bool read = ParseMatch(words, &s, &error);
+    EXPECT_EQ(read, c.error == nullptr) << error;
+    if (read) {
+      EXPECT_EQ(s.chess960, c.chess960);
+    } else if (c.error != nullptr) {
+      EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+  }
 }
 
 TEST(SelfplayCommandLine, RefusesWhatItCannotRead) {

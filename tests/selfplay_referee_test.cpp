@@ -17,6 +17,8 @@ namespace {
 class SelfplayReferee : public ::testing::Test {
  protected:
   void SetUp() override { RefereeInit(); }
+  // The variant is the whole process's: the next test plays standard chess.
+  void TearDown() override { SetChess960Games(false); }
 
   // Sets up `fen` and plays the coordinate moves; the rule that ends the
   // game after each ply.
@@ -157,6 +159,66 @@ TEST_F(SelfplayReferee, SanOfKnownMoves) {
     ASSERT_NE(m.id, 0u) << c.move;
     EXPECT_EQ(SanText(m), c.san) << c.fen << " " << c.move;
   }
+}
+
+TEST_F(SelfplayReferee, Chess960CastlesAreTheKingTakingItsOwnRook) {
+  // The king on g1 castles king side without moving (the rook to f1); the
+  // same position in X-FEN (KQkq for the outermost rooks) and Shredder-FEN.
+  const char* const king_on_g1[] = {"1r4kr/pppppppp/8/8/8/8/PPPPPPPP/1R4KR w KQkq - 0 1",
+                                    "1r4kr/pppppppp/8/8/8/8/PPPPPPPP/1R4KR w HBhb - 0 1"};
+  const char king_on_b1[] = "rk5r/pppppppp/8/8/8/8/PPPPPPPP/RK5R w HAha - 0 1";
+  struct Case {
+    const char* fen;
+    std::vector<const char*> before;
+    const char* move;
+    const char* san;  // nullptr: refused
+  };
+  const Case cases[] = {
+      {king_on_g1[0], {}, "g1h1", "O-O"},
+      {king_on_g1[0], {}, "g1b1", "O-O-O"},
+      {king_on_g1[1], {}, "g1h1", "O-O"},
+      {king_on_g1[1], {}, "g1b1", "O-O-O"},
+      {king_on_g1[0], {}, "g1f1", "Kf1"},
+      {king_on_g1[0], {}, "g1c1", nullptr},  // the king's square after O-O-O is no move
+      {"1r4kr/pppppppp/8/8/8/8/PPPPPPPP/1R3RK1 b kq - 1 1", {}, "g8h8", "O-O"},
+      {king_on_b1, {}, "b1a1", "O-O-O"},
+      {king_on_b1, {}, "b1h1", "O-O"},
+      {king_on_b1, {}, "b1c1", "Kc1"},
+      {king_on_b1, {}, "b1g1", nullptr},
+      // The knight on c1 must make way for the rook from b1 to d1.
+      {"nrnkrbbq/pppppppp/8/8/8/8/PPPPPPPP/NRNKRBBQ w KQkq - 0 1", {}, "d1b1", nullptr},
+      {"nrnkrbbq/pppppppp/8/8/8/8/PPPPPPPP/NRNKRBBQ w KQkq - 0 1", {"c1d3", "c8d6"}, "d1b1", "O-O-O"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fen) + " " + c.move);
+    SetChess960Games(true);
+    Play(c.fen, c.before);
+    Move m = FindLegalMove(c.move);
+    if (c.san == nullptr) {
+      EXPECT_EQ(m.id, 0u);
+      continue;
+    }
+    ASSERT_NE(m.id, 0u);
+    EXPECT_EQ(SanText(m), c.san);
+    // The SAN reads back as the king taking its rook.
+    char token[32];
+    std::snprintf(token, sizeof token, "%s", c.san);
+    char coordinate[COORDINATE_TEXT_SIZE];
+    SanToCoordinate(token, coordinate);
+    EXPECT_STREQ(coordinate, c.move);
+    // In standard chess the same text is no move: no right survives a king
+    // off e1 (and the rooks' files are no castling field).
+    SetChess960Games(false);
+    if (RefereeSetUp(c.fen) != nullptr) continue;
+    Play(c.fen, c.before);
+    EXPECT_EQ(FindLegalMove(c.move).id != 0, c.san[0] != 'O');
+  }
+  // The castle moves both pieces and ends both of white's rights.
+  SetChess960Games(true);
+  Play(king_on_g1[0], {"g1b1"});
+  EXPECT_EQ(RefereeFen(), "1r4kr/pppppppp/8/8/8/8/PPPPPPPP/2KR3R b kq - 1 1");
+  Play(king_on_g1[1], {"g1h1"});
+  EXPECT_EQ(RefereeFen(), "1r4kr/pppppppp/8/8/8/8/PPPPPPPP/1R3RK1 b kq - 1 1");
 }
 
 TEST_F(SelfplayReferee, SanReadsBackAsTheSameMove) {
