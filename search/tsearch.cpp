@@ -16,19 +16,10 @@
 #include "search/deeptable.h"
 #include "search/driver.h"
 #include "search/history.h"
+#include "search/movepicker.h"
 #include "search/rootmoves.h"
 #include "search/search.h"
 #include "search/ttable.h"
-
-// Move ordering bands, highest first: the table's move, captures that do
-// not lose material (most valuable victim, then least valuable attacker),
-// killers, the countermove, quiet moves by history, then losing captures.
-static constexpr int ORDER_TABLE_MOVE = 1 << 30;
-static constexpr int ORDER_GOOD_CAPTURE = 1 << 28;
-static constexpr int ORDER_KILLER_FIRST = (1 << 27) + 1;
-static constexpr int ORDER_KILLER_SECOND = 1 << 27;
-static constexpr int ORDER_COUNTERMOVE = (1 << 27) - 1;
-static constexpr int ORDER_BAD_CAPTURE = -(1 << 28);
 
 // Pruning near the leaves, in evaluation points (pawn = 80).
 static constexpr int STATIC_CUT_DEPTH = 6;
@@ -178,18 +169,6 @@ static inline bool HasPieces(int color) {
   return (own[KNIGHT] | own[BISHOP] | own[ROOK] | own[QUEEN]) != 0;
 }
 
-static int CaptureOrder(Move move) {
-  int victim = VictimOf(move);
-  int attacker = board[move.from].piece;
-  int order = exchange_value[victim] * 8 - attacker;
-  if (move.bits & MOVE_PROMOTION) {
-    if (move.promote != QUEEN) return ORDER_BAD_CAPTURE + order;
-    order += exchange_value[QUEEN];
-  }
-  bool wins = exchange_value[victim] >= exchange_value[attacker] || StaticExchange(move) >= 0;
-  return (wins ? ORDER_GOOD_CAPTURE : ORDER_BAD_CAPTURE) + order;
-}
-
 static inline MoveContext ContextHere() {
   MoveContext c;
   c.side = side;
@@ -212,40 +191,6 @@ bool MakeLineNullMove() {
   // not take that move's countermove for one made against it.
   piece_to_at[ply] = NO_PIECE_TO;
   return MakeNullMove();
-}
-
-static void OrderMoves(uint16_t table_move, const MoveContext& context) {
-  const Move killer0 = KillerMove(ply, 0);
-  const Move killer1 = KillerMove(ply, 1);
-  const Move counter = CounterMove(context);
-  for (int i = ply_first[ply]; i < ply_end[ply]; ++i) {
-    Move move = move_list[i].move;
-    int order;
-    if (table_move != 0 && MoveCode(move) == table_move)
-      order = ORDER_TABLE_MOVE;
-    else if (!IsQuiet(move))
-      order = CaptureOrder(move);
-    else if (move.id == killer0.id)
-      order = ORDER_KILLER_FIRST;
-    else if (move.id == killer1.id)
-      order = ORDER_KILLER_SECOND;
-    else if (move.id == counter.id)
-      order = ORDER_COUNTERMOVE;
-    else
-      order = QuietMoveScore(context, move);
-    move_list[i].score = order;
-  }
-}
-
-static inline void PickBest(int i) {
-  int best = i;
-  for (int j = i + 1; j < ply_end[ply]; ++j)
-    if (move_list[j].score > move_list[best].score) best = j;
-  if (best != i) {
-    ScoredMove tmp = move_list[i];
-    move_list[i] = move_list[best];
-    move_list[best] = tmp;
-  }
 }
 
 static inline void UpdateLine(Move move) {
@@ -366,17 +311,14 @@ static int Quiesce(int alpha, int beta, bool checks) {
     best = stand_pat;
     GenerateCaptures();
   }
-  OrderMoves(table.move, ContextHere());
+  MovePicker picker;
+  StartCapturePicker(&picker, table.move, ContextHere(), in_check);
   Move best_move = NO_MOVE;
-  for (int i = ply_first[ply]; i < ply_end[ply]; ++i) {
-    PickBest(i);
-    Move move = move_list[i].move;
-    if (!in_check) {
-      // Sorted: once the losing captures begin, only losing captures follow.
-      if (move_list[i].score < ORDER_KILLER_SECOND) break;
-      if (!(move.bits & MOVE_PROMOTION) && stand_pat + exchange_value[VictimOf(move)] + DELTA_MARGIN <= alpha)
-        continue;
-    }
+  for (Move move; (move = NextMove(&picker)).id != 0;) {
+    // Delta pruning: a capture that cannot lift the score to alpha even
+    // winning its victim with a margin to spare.
+    if (!in_check && !(move.bits & MOVE_PROMOTION) && stand_pat + exchange_value[VictimOf(move)] + DELTA_MARGIN <= alpha)
+      continue;
     if (!MakeSearchMove(move)) continue;
     int score = -Quiesce(-beta, -alpha, false);
     TakeBack();
@@ -430,11 +372,9 @@ static bool ProbCutRefutes(int depth, int beta, int static_eval, const TableHint
       table.score < cut_beta)
     return false;
   GenerateCaptures();
-  OrderMoves(table.move, ContextHere());
-  for (int i = ply_first[ply]; i < ply_end[ply]; ++i) {
-    PickBest(i);
-    Move move = move_list[i].move;
-    if (move_list[i].score < ORDER_KILLER_SECOND) break;  // the losing captures
+  MovePicker picker;
+  StartProbCutPicker(&picker, table.move, ContextHere());
+  for (Move move; (move = NextMove(&picker)).id != 0;) {
     if (!(move.bits & MOVE_PROMOTION) && StaticExchange(move) < cut_beta - static_eval) continue;
     if (!MakeLineMove(move)) continue;
     int s = -Quiesce(-cut_beta, -cut_beta + 1, false);
@@ -449,107 +389,155 @@ static bool ProbCutRefutes(int depth, int beta, int static_eval, const TableHint
   return false;
 }
 
+// Late-move pruning and futility pruning of a quiet move that cannot give
+// check: made or not yet made, the same rule.
+enum QuietPruning { KEEP_MOVE, PRUNE_LATE_MOVE, PRUNE_FUTILE_MOVE };
+
+static inline QuietPruning PruneQuietMove(int depth, bool improving, int quiets_tried, int static_eval, int alpha) {
+  if (quiets_tried >= LateMovePruningCount(depth, improving)) return PRUNE_LATE_MOVE;
+  if (depth <= FUTILITY_DEPTH && static_eval + FUTILITY_MARGIN[depth] <= alpha) return PRUNE_FUTILE_MOVE;
+  return KEEP_MOVE;
+}
+
+// How many plies a late quiet move's first, null-window search gives up:
+// more in a node whose score falls, less for a move of good history.
+static inline int ReduceQuietMove(int depth, int legal, bool pv_node, bool improving, int history) {
+  int r = LateMoveReduction(depth, legal, pv_node);
+  if (r > 0) r += !improving - history / HISTORY_PER_REDUCTION;
+  if (r > depth - 2) r = depth - 2;
+  return r < 0 ? 0 : r;
+}
+
+// The steps' worth is the Elo their test in self-play measured (see
+// docs/search-log.md; "not measured alone" where the step came with the
+// first form of the search).
 static int Search(int depth, int alpha, int beta, bool allow_null) {
   const bool pv_node = beta - alpha > 1;
   pv_length[ply] = ply;
+
+  // Step 1. Draws by rule, and mate distance: no line from here can beat a
+  // mate already found nearer the root (not measured alone).
   if (ply > 0) {
     if (IsDrawByRule()) return IsMatedAtFiftyMoves() ? ply - MATE_SCORE : 0;
-    // No line from here can beat a mate already found nearer the root.
     if (alpha < ply - MATE_SCORE) alpha = ply - MATE_SCORE;
     if (beta > MATE_SCORE - ply - 1) beta = MATE_SCORE - ply - 1;
     if (alpha >= beta) return alpha;
   }
   if (ply >= LAST_PLY) return StaticEval();
+
+  // Step 2. Check extension, and the horizon: the capture search with its
+  // quiet checks (not measured alone).
   const bool in_check = InCheck(side);
   if (in_check) ++depth;
   if (depth <= 0) return Quiesce(alpha, beta, true);
   CountNode();
 
+  // Step 3. The table: a bound that settles the node ends it, outside the
+  // principal variation (not measured alone; the capture search's probes
+  // and stores +15.6 [-22.3, +54.0], 200 games at 2+0.02).
   const TableHint table = ProbeTable(depth, alpha, beta, pv_node);
   if (table.settles) return table.score;
 
+  // Step 4. The static score, and whether it improves on the side's own
+  // previous node (the improving flag in the static cut, late-move pruning
+  // and reductions: +13.9 [-16.0, +44.0], 300 games at 2+0.02).
   const int static_eval = in_check ? -INFINITE_SCORE : table.eval != NO_TABLE_EVAL ? table.eval : StaticEval();
   eval_at[ply] = in_check ? NO_TABLE_EVAL : static_eval;
   const bool improving = NodeImproves(eval_at, ply);
-  const bool beta_is_mate = std::abs(beta) >= MATE_BOUND;
-  if (pruning && !pv_node && !in_check && !beta_is_mate) {
+  // Nothing is pruned in the principal variation, in check, in a search
+  // that must not miss a mate, or where a mate is the bound to beat.
+  const bool may_prune = pruning && !pv_node && !in_check;
+  const bool node_prunable = may_prune && std::abs(beta) < MATE_BOUND;
+
+  if (node_prunable) {
+    // Step 5. Static cut: a static score above beta by a margin a ply
+    // (not measured alone; a margin of 80 was -15.6 [-41.2, +9.8]).
     if (depth <= STATIC_CUT_DEPTH && static_eval - STATIC_CUT_MARGIN * depth + IMPROVING_CUT_BONUS * improving >= beta)
       return static_eval;
+    // Step 6. Null move: a pass that still holds beta (not measured alone;
+    // two stronger forms were -24.6 and -4.2).
     if (allow_null && depth >= NULL_MOVE_MIN_DEPTH && static_eval >= beta && HasPieces(side) &&
         NullMoveRefutes(depth, beta))
       return beta;
+    // Step 7. Razoring: far below alpha near the horizon, the capture
+    // search decides (not measured alone; a margin of 300 was -19.1).
     if (depth <= RAZOR_DEPTH && static_eval + RAZOR_MARGIN * depth <= alpha) {
       int score = Quiesce(alpha, alpha + 1, true);
       if (score <= alpha) return score;
     }
-  }
-
-  if (pruning && !pv_node && !in_check && !beta_is_mate && depth >= PROBCUT_MIN_DEPTH) {
+    // Step 8. ProbCut: a capture that beats beta by a margin in a shallow
+    // search (+15.2 [-23.0, +53.8], 160 games at 3+0.03).
     int score;
-    if (ProbCutRefutes(depth, beta, static_eval, table, &score)) return score;
+    if (depth >= PROBCUT_MIN_DEPTH && ProbCutRefutes(depth, beta, static_eval, table, &score)) return score;
   }
 
+  // Step 9. The moves, by the picker's stages (the history lasting the game:
+  // +35.9 [+0.3, +72.2], 204 games at 3+0.03).
   GenerateMoves();
   if (ply == 0 && root_filter_on) FilterRootMoves();
   const MoveContext context = ContextHere();
-  OrderMoves(table.move, context);
+  MovePicker picker;
+  StartMainPicker(&picker, table.move, context);
   const int original_alpha = alpha;
   int best_score = -INFINITE_SCORE;
   Move best_move = NO_MOVE;
   int legal = 0;
   Move quiets[QUIETS_KEPT];
   int quiet_count = 0;
-  for (int i = ply_first[ply]; i < ply_end[ply]; ++i) {
-    PickBest(i);
-    Move move = move_list[i].move;
+  for (Move move; (move = NextMove(&picker)).id != 0;) {
     const bool quiet = IsQuiet(move);
-    const bool prunable = pruning && !pv_node && !in_check && quiet && legal > 0 && best_score > -MATE_BOUND;
-    const bool loses_exchange = pruning && !pv_node && !in_check && legal > 0 && best_score > -MATE_BOUND &&
-                                depth <= SEE_PRUNE_DEPTH && move_list[i].score < ORDER_KILLER_SECOND &&
-                                CaptureLosesTooMuch(move, depth);
-    // A quiet move that cannot give check is pruned before it is made:
-    // making it only to take it back costs more than the rest of the test.
-    if (prunable && !MightGiveCheck(move)) {
-      if (quiet_count >= LateMovePruningCount(depth, improving)) continue;
-      if (depth <= FUTILITY_DEPTH && static_eval + FUTILITY_MARGIN[depth] <= alpha) {
-        if (quiet_count < QUIETS_KEPT) quiets[quiet_count++] = move;
-        continue;
-      }
+    // Once a move has kept the node from a mate, the rest may be pruned.
+    const bool move_prunable = may_prune && legal > 0 && best_score > -MATE_BOUND;
+
+    // Step 10. Late-move pruning and futility of quiet moves, before the
+    // move is made where it surely gives no check (late-move pruning to
+    // depth 6: +13.0 [-29.9, +56.4], 160 games; pruning before the make:
+    // +8.1 [-22.1, +38.4], 300 games, both at 3+0.03; futility not
+    // measured alone).
+    QuietPruning pruned = KEEP_MOVE;
+    if (move_prunable && quiet) pruned = PruneQuietMove(depth, improving, quiet_count, static_eval, alpha);
+    if (pruned != KEEP_MOVE && !MightGiveCheck(move)) {
+      if (pruned == PRUNE_FUTILE_MOVE && quiet_count < QUIETS_KEPT) quiets[quiet_count++] = move;
+      continue;
     }
+    // Step 11. Exchange pruning: a capture that loses too much by the
+    // exchange count near the horizon, unless it gives check (+5.8 [-22.8,
+    // +34.5], 300 games at 2+0.02). The count reads the board before the
+    // move.
+    const bool loses_exchange = move_prunable && depth <= SEE_PRUNE_DEPTH && picker.stage == STAGE_BAD_CAPTURES &&
+                                CaptureLosesTooMuch(move, depth);
     if (!MakeLineMove(move)) continue;
     ++legal;
     if (ply == 1 && report_root_moves) NoteRootMove(move);
-    // A check is never pruned here: the short mates are made of them.
+    // A check is never pruned: the short mates are made of them. Steps 10
+    // and 11 for the moves that might have given check and did not.
     const bool gives_check = InCheck(side);
-    if (loses_exchange && !gives_check) {
+    if (!gives_check && (loses_exchange || pruned != KEEP_MOVE)) {
       TakeBack();
+      if (pruned == PRUNE_FUTILE_MOVE && quiet_count < QUIETS_KEPT) quiets[quiet_count++] = move;
       continue;
     }
-    if (prunable && !gives_check && quiet_count >= LateMovePruningCount(depth, improving)) {
-      TakeBack();
-      continue;
-    }
-    if (prunable && !gives_check && depth <= FUTILITY_DEPTH && static_eval + FUTILITY_MARGIN[depth] <= alpha) {
-      TakeBack();
-      if (quiet_count < QUIETS_KEPT) quiets[quiet_count++] = move;
-      continue;
-    }
+
+    // Step 12. Principal variation search with late-move reductions of
+    // quiet moves by depth, move number, improving and history (not
+    // measured alone; reducing from the second move -4.0, losing captures
+    // too -14.2).
     int score;
     if (legal == 1) {
       score = -Search(depth - 1, -beta, -alpha, true);
     } else {
       int r = 0;
-      if (pruning && quiet && !in_check && !gives_check && move_list[i].score < ORDER_KILLER_SECOND) {
-        r = LateMoveReduction(depth, legal, pv_node);
-        if (r > 0) r += !improving - move_list[i].score / HISTORY_PER_REDUCTION;
-        if (r > depth - 2) r = depth - 2;
-        if (r < 0) r = 0;
-      }
+      if (pruning && !in_check && !gives_check && picker.stage == STAGE_QUIET_MOVES)
+        r = ReduceQuietMove(depth, legal, pv_node, improving, picker.history);
       score = -Search(depth - 1 - r, -alpha - 1, -alpha, true);
       if (score > alpha && r > 0) score = -Search(depth - 1, -alpha - 1, -alpha, true);
       if (score > alpha && score < beta) score = -Search(depth - 1, -beta, -alpha, true);
     }
     TakeBack();
+
+    // Step 13. The best move so far; a quiet move that refutes the node
+    // becomes a killer and the countermove, and gains history over the
+    // quiet moves tried before it.
     if (score > best_score) {
       best_score = score;
       if (score > alpha) {
@@ -564,6 +552,8 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
     }
     if (quiet && quiet_count < QUIETS_KEPT) quiets[quiet_count++] = move;
   }
+
+  // Step 14. Mate or stalemate, and the table's store.
   if (legal == 0) return in_check ? ply - MATE_SCORE : 0;
   // A root searched without some of its moves has no score of its own.
   if (ply == 0 && root_filter_on) return best_score;
