@@ -117,7 +117,9 @@ static inline int Clamp(int value, int low, int high) { return value < low ? low
 void StoreDeep(uint64_t key, int depth, int bound, int score, Move move, int eval) {
   DeepBucket* bucket = BucketOf(key);
   if (bucket == nullptr || key == 0) return;
-  DeepSlot read;
+  // VictimFor always fills it (the first slot's worth is below any start);
+  // zeroed so that no compiler takes it for read unset.
+  DeepSlot read{};
   DeepSlot* s = VictimFor(bucket, key, &read);
   DeepEntry e;
   e.move = MoveCode(move);

@@ -412,9 +412,11 @@ TEST(San, ConvertsToCoordinateText) {
 // names a move.
 TEST(San, LongTokensStayInsideTheirBuffers) {
   InitEngineForTests();
+  // Each built by appending: GCC 12 takes a text put before a long string
+  // (its insert) for a copy that may overlap, and warns.
   for (std::string token :
-       {std::string(255, 'N'), std::string(254, 'a') + "x", "N" + std::string(253, 'x') + "f3",
-        std::string(250, '=') + "Qe8", "e" + std::string(254, '=')}) {
+       {std::string(255, 'N'), std::string(254, 'a').append("x"), std::string("N").append(253, 'x').append("f3"),
+        std::string(250, '=').append("Qe8"), std::string("e").append(254, '=')}) {
     std::string buffer = token;
     char out[COORDINATE_TEXT_SIZE];
     Captured([&] { SanToCoordinate(buffer.data(), out); });
