@@ -147,7 +147,12 @@ bench:
 	$(MAKE) --no-print-directory build
 	bench/run_bench.sh $(BUILD_DIR)
 
-install: build
+# Only what it installs is built, the program and its book, as for `make
+# run`: the tests, the tuner and the benchmarks are not installed.
+install:
+	@.ci/install-deps build
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(RUN_TARGETS)
 	$(MAKE) --no-print-directory install-files
 
 # The files of an existing build, without building (the install test uses it).

@@ -3,7 +3,7 @@
 # as anyone else, on a machine that has none of them or some: dpkg-query and
 # id are stand-ins on the PATH, apt-get one that fails the test if it is
 # ever called, and the dry run keeps the script from installing. Then what
-# `make run` builds, with a stand-in for cmake.
+# `make run` and `make install` build, with a stand-in for cmake.
 #
 #   tests/install_deps_test.sh path/to/.ci/install-deps
 set -uo pipefail
@@ -99,6 +99,20 @@ out=$(PATH="$fake:$PATH" FAKE_UID=1000 FAKE_INSTALLED="$build" FAKE_CMAKE_LOG="$
 built=$(grep -e '^--build' "$fake/cmake.log" | sed -e 's/^.*--target //' -e t -e 's/.*/everything/' | tr '\n' ' ')
 if [ "$built" != "varnholt opening_book " ] || [ "${out##*$'\n'}" != "playing in $root/run" ]; then
   echo "FAILED: make run built: ${built:-nothing} (expected: varnholt opening_book)"
+  echo "  output: $out"
+  failures=$((failures + 1))
+fi
+
+# `make install` builds only what it installs, the program and its book,
+# then puts them under the prefix.
+rm -f "$fake/cmake.log"
+out=$(PATH="$fake:$PATH" FAKE_UID=1000 FAKE_INSTALLED="$build" FAKE_CMAKE_LOG="$fake/cmake.log" \
+      make -s --no-print-directory -C "$root" install BUILD_DIR="$fake/build-install" PREFIX="$fake/prefix" JOBS=1 \
+      </dev/null 2>&1)
+status=$?
+built=$(grep -e '^--build' "$fake/cmake.log" | sed -e 's/^.*--target //' -e t -e 's/.*/everything/' | tr '\n' ' ')
+if [ "$status" -ne 0 ] || [ "$built" != "varnholt opening_book " ] || [ ! -x "$fake/prefix/bin/varnholt" ]; then
+  echo "FAILED: make install built: ${built:-nothing} (expected: varnholt opening_book), exit $status"
   echo "  output: $out"
   failures=$((failures + 1))
 fi
