@@ -98,11 +98,15 @@ static int LeadingInt(const char* word) {
   return static_cast<int>(value);
 }
 
+// Whether the INI file chose the table's size, rather than the default.
+static int table_size_chosen;
+
 // A size of no megabytes (0, negative, no number at all) is a typo: the
 // engine starts with the default table rather than not at all, so that a
 // GUI can still start it. A size the machine cannot give is still refused.
 static int TableSizeFromIni(const char* value) {
   int mb = LeadingInt(value);
+  table_size_chosen = mb >= 1 ? 1 : 0;
   if (mb >= 1) return mb;
   std::printf("TRANSPOSITION_TABLE_MEMORY_MB \"%s\" is no size in MB - using %d MB.\n", value,
               TT_DEFAULT_MB);
@@ -112,6 +116,7 @@ static int TableSizeFromIni(const char* value) {
 void SetIniKey(const char* key, const char* value, int use_default) {
   switch (FindIniKey(key)) {
     case KEY_TT_MB:
+      table_size_chosen = 0;
       tt_size_mb = use_default ? TT_DEFAULT_MB : TableSizeFromIni(value);
       break;
     case KEY_BOOK_FILENAME:
@@ -190,6 +195,8 @@ void Startup() {
 }
 
 int IniFileFound() { return ini_place != PLACE_NONE ? 1 : 0; }
+
+int IniChoseTableSize() { return table_size_chosen; }
 
 // The places searched, for a report that found nothing.
 static void PrintPlacesSearched() {

@@ -22,5 +22,8 @@ void ReadIniFile(const char* name);
 void ReportDataFiles(const char* prefix);
 // Whether start-up found an INI file.
 int IniFileFound();
+// Whether the INI file gave TRANSPOSITION_TABLE_MEMORY_MB a usable size (the
+// last time SetIniKey set it).
+int IniChoseTableSize();
 int FindIniKey(const char* word);
 void SetIniKey(const char* key, const char* value, int use_default);

@@ -374,6 +374,7 @@ static int RunLine(const char* line) {
 
 void UciLoop() {
   ResetUciInput();
+  SizeTableForUci();
   NewGame(1);
   position_line[0] = 0;
   book_quiet = 1;

@@ -50,9 +50,13 @@ static constexpr int HASH_MIN_MB = 1;
 // Far beyond what one probe per horizon node can use, and within the
 // entries an int counts.
 static constexpr int HASH_MAX_MB = 16384;
+// What GUIs and testing frameworks commonly start an engine with.
+static constexpr int HASH_DEFAULT_MB = 16;
 static constexpr int OPTION_NAME_SIZE = 64;
 
 int uci_hash_max_mb = HASH_MAX_MB;
+int uci_hash_default_mb = HASH_DEFAULT_MB;
+int uci_hash_mb = HASH_DEFAULT_MB;
 int uci_ponder;
 
 static void Reply(const char* text) {
@@ -62,13 +66,21 @@ static void Reply(const char* text) {
 
 static int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
 
+void SizeTableForUci() {
+  int wanted = Clamp(IniChoseTableSize() ? tt_size_mb : uci_hash_default_mb, HASH_MIN_MB, uci_hash_max_mb);
+  if (ResizeTableBytes(wanted * BYTES_PER_MIB)) {
+    uci_hash_mb = wanted;
+    return;
+  }
+  uci_hash_mb = Clamp(static_cast<int>(TableBytes() / BYTES_PER_MIB), HASH_MIN_MB, uci_hash_max_mb);
+}
+
 void PrintUciOptions() {
   for (int option = 0; option < OPTION_COUNT; ++option) {
     std::printf("option name %s type ", OPTION_NAMES[option]);
     switch (option) {
       case OPTION_HASH:
-        std::printf("spin default %d min %d max %d\n", Clamp(tt_size_mb, HASH_MIN_MB, uci_hash_max_mb),
-                    HASH_MIN_MB, uci_hash_max_mb);
+        std::printf("spin default %d min %d max %d\n", uci_hash_mb, HASH_MIN_MB, uci_hash_max_mb);
         break;
       case OPTION_OWN_BOOK:
         std::printf("check default %s\n", book_enabled ? "true" : "false");
@@ -178,11 +190,13 @@ static void SetHash(const char* value) {
   int size = 0;
   if (!ReadSpin(value, HASH_MIN_MB, uci_hash_max_mb, "info string Hash needs a number of megabytes\n", &size))
     return;
-  if (size == tt_size_mb) return;
-  if (!ResizeTable(size)) {
-    std::printf("info string no memory for a Hash of %d MB: the table keeps its %d MB\n", size, tt_size_mb);
+  if (size == uci_hash_mb) return;
+  if (!ResizeTableBytes(size * BYTES_PER_MIB)) {
+    std::printf("info string no memory for a Hash of %d MB: the table keeps its %d MB\n", size, uci_hash_mb);
     std::fflush(stdout);
+    return;
   }
+  uci_hash_mb = size;
 }
 
 // A check option's value; `flag` is left alone, with a reply, when the

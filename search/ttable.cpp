@@ -42,8 +42,9 @@ void AllocateTable() {
   std::printf("Table size: %d\tTable memory footprint: %d MB\n", tt_entries, tt_size_mb);
 }
 
-int ResizeTable(int size_mb) {
-  double entries = EntriesFor(size_mb);
+// A cleared table of `entries` in place of the current one; 0, the
+// current one kept, when that is no usable size or the memory is refused.
+static int ReplaceTable(double entries) {
   if (!IsUsableSize(entries)) return 0;
   int count = static_cast<int>(entries);
   auto* table = static_cast<TTEntry*>(std::malloc(static_cast<size_t>(count) * sizeof(TTEntry)));
@@ -51,9 +52,23 @@ int ResizeTable(int size_mb) {
   std::free(tt_base);
   tt_base = table;
   tt_entries = count;
-  tt_size_mb = size_mb;
   ClearTable();
   return 1;
+}
+
+int ResizeTable(int size_mb) {
+  if (!ReplaceTable(EntriesFor(size_mb))) return 0;
+  tt_size_mb = size_mb;
+  return 1;
+}
+
+int ResizeTableBytes(long long bytes) {
+  if (bytes < 0) return 0;
+  return ReplaceTable(static_cast<double>(bytes / static_cast<long long>(sizeof(TTEntry))));
+}
+
+long long TableBytes() {
+  return tt_base == nullptr ? 0 : static_cast<long long>(tt_entries) * static_cast<long long>(sizeof(TTEntry));
 }
 
 void ClearTable() {

@@ -24,11 +24,20 @@ extern int TTablePeeks;
 extern int TTableHits;
 extern int TTableMisses;
 
+// The console and its INI file count the table in megabytes of 10^6 bytes;
+// UCI's Hash, as GUIs mean it, in mebibytes.
+constexpr long long BYTES_PER_MIB = 1LL << 20;
+
 void AllocateTable();
 // A new, cleared table of size_mb megabytes in place of the current one,
 // silently. Returns 0, the current table kept, when the size gives no
 // usable table or the memory is refused.
 int ResizeTable(int size_mb);
+// The same for a table of `bytes`, rounded down to whole entries; the
+// console's tt_size_mb is left as it was.
+int ResizeTableBytes(long long bytes);
+// The bytes the table's entries take.
+long long TableBytes();
 void ClearTable();
 void FreeTable();
 int ProbeTable(uint64_t key, int node_hply, int alpha, int beta);

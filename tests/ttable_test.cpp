@@ -5,6 +5,8 @@
 
 #include "board/board.h"
 #include "engine_setup.h"
+#include "frontend/config.h"
+#include "frontend/ucioptions.h"
 #include "position_helpers.h"
 #include "search/ttable.h"
 
@@ -32,6 +34,46 @@ TEST(TTable, RefusesSizesWithoutEntries) {
     tt_size_mb = mb;
     EXPECT_EXIT(AllocateTable(), testing::ExitedWithCode(1), "") << mb;
   }
+}
+
+// UCI's Hash is in mebibytes, as GUIs mean it, while the console keeps its
+// megabytes: taking over, UCI sizes the table to 16 MiB, or to the INI
+// file's number when it chose one, and "setoption name Hash value N" to
+// N * 2^20 bytes, both rounded down to whole entries.
+TEST(TTable, UciHashCountsMebibytes) {
+  InitEngineForTests();
+  const int console_mb = tt_size_mb;
+  auto entries_in = [](long long mib) { return mib * BYTES_PER_MIB / static_cast<long long>(sizeof(TTEntry)); };
+  struct Takeover {
+    const char* ini_value;  // nullptr: the INI file gave no size
+    int mib;
+  };
+  for (Takeover t : {Takeover{nullptr, 16}, Takeover{"8", 8}, Takeover{"64MB", 64}, Takeover{"0", 16}}) {
+    const char* label = t.ini_value != nullptr ? t.ini_value : "no size";
+    const bool no_size = t.ini_value == nullptr;
+    Captured([&] { SetIniKey("TRANSPOSITION_TABLE_MEMORY_MB", no_size ? "" : t.ini_value, no_size); });
+    const int ini_mb = tt_size_mb;
+    Captured(SizeTableForUci);
+    EXPECT_EQ(uci_hash_mb, t.mib) << label;
+    EXPECT_EQ(tt_entries, entries_in(t.mib)) << label;
+    EXPECT_EQ(TableBytes(), entries_in(t.mib) * static_cast<long long>(sizeof(TTEntry))) << label;
+    EXPECT_GT(TableBytes(), t.mib * BYTES_PER_MIB - static_cast<long long>(sizeof(TTEntry))) << label;
+    EXPECT_EQ(tt_size_mb, ini_mb) << label << ": the console's size is its own";
+    std::string option_line = "option name Hash type spin default ";
+    option_line += std::to_string(t.mib);
+    option_line += " min 1 max ";
+    EXPECT_NE(Captured(PrintUciOptions).find(option_line), std::string::npos) << label;
+  }
+  for (int mib : {1, 5, 100, 3}) {
+    std::string answer = Captured([&] { SetUciOption(("name Hash value " + std::to_string(mib)).c_str()); });
+    EXPECT_EQ(answer, "") << mib;
+    EXPECT_EQ(uci_hash_mb, mib);
+    EXPECT_EQ(TableBytes(), entries_in(mib) * static_cast<long long>(sizeof(TTEntry))) << mib;
+    EXPECT_GT(TableBytes(), mib * BYTES_PER_MIB - static_cast<long long>(sizeof(TTEntry))) << mib;
+  }
+  // The console's megabytes are still 10^6 bytes.
+  ASSERT_TRUE(ResizeTable(console_mb));
+  EXPECT_EQ(tt_entries, static_cast<int>(console_mb * 1000000.0 / sizeof(TTEntry)));
 }
 
 TEST(TTable, HitsDependOnHplyAndBoundKind) {

@@ -139,7 +139,7 @@ TEST(Uci, HashThatCannotBeAllocatedKeepsTheTable) {
   RunResult run = RunProgramWithMemoryLimit("uci\nsetoption name Hash value 4000\nposition startpos\ngo depth 4\nquit\n",
                                             {}, ADDRESS_SPACE);
   EXPECT_EQ(run.exit_code, 0) << run.output;
-  EXPECT_NE(run.output.find("info string no memory for a Hash of 4000 MB: the table keeps its 4 MB\n"),
+  EXPECT_NE(run.output.find("info string no memory for a Hash of 4000 MB: the table keeps its 16 MB\n"),
             std::string::npos)
       << run.output;
   EXPECT_EQ(LinesStartingWith(run.output, "info depth ").size(), 4u);

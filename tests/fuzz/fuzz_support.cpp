@@ -34,6 +34,7 @@ static constexpr int FUZZ_HASH_MAX_MB = 4;
 static constexpr uint32_t FUZZ_RANDOM_SEED = 1;
 static constexpr int MEMORY_FILES = 4;
 
+static long long fuzz_table_bytes;
 static int memory_fd[MEMORY_FILES] = {-1, -1, -1, -1};
 static char memory_name[MEMORY_FILES][32];
 
@@ -55,10 +56,14 @@ void InitEngineOnce() {
   search_node_ceiling = FUZZ_NODE_CEILING;
   search_thread_ceiling = FUZZ_THREAD_CEILING;
   uci_hash_max_mb = FUZZ_HASH_MAX_MB;
+  uci_hash_default_mb = FUZZ_TABLE_MB;
+  fuzz_table_bytes = TableBytes();
 }
 
 void ResetEngine() {
-  if (tt_size_mb != FUZZ_TABLE_MB) ResizeTable(FUZZ_TABLE_MB);
+  // UCI sizes the table in mebibytes, the console in megabytes: the bytes
+  // tell whether an input changed it.
+  if (tt_size_mb != FUZZ_TABLE_MB || TableBytes() != fuzz_table_bytes) ResizeTable(FUZZ_TABLE_MB);
   book_enabled = 1;
   book_quiet = 0;
   // An input may have asked for Chess960 (UCI_Chess960, xboard's variant).
