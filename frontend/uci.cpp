@@ -153,6 +153,11 @@ static void PositionCommand(const char* rest) {
 // A "go" keyword that did not come; any number that came counts, so that a
 // clock already run below zero is still a clock.
 constexpr long long NOT_GIVEN = LLONG_MIN;
+// What a number beyond the parser's range is read as: its end of the range
+// (the lower end one above NOT_GIVEN). Each limit then holds it to what it
+// takes, as it does a large number in range.
+constexpr long long LARGEST_NUMBER = LLONG_MAX;
+constexpr long long SMALLEST_NUMBER = LLONG_MIN + 1;
 
 struct GoRequest {
   long long clock_ms[2] = {NOT_GIVEN, NOT_GIVEN};
@@ -165,26 +170,8 @@ struct GoRequest {
   long long mate = NOT_GIVEN;
   bool infinite = false;
   bool ponder = false;
-  // A keyword without its number: the "go" is refused.
-  const char* missing_number = nullptr;
   bool restricted = false;  // "searchmoves" came
 };
-
-// The number after a "go" keyword; without one, notes the keyword as
-// missing its number.
-static const char* ReadNumber(const char* p, const char* keyword, long long* value, GoRequest* go) {
-  char word[WORD_SIZE];
-  const char* next = NextWord(p, word);
-  char* end = nullptr;
-  errno = 0;
-  long long number = std::strtoll(word, &end, 10);
-  if (end == word || *end != 0 || errno == ERANGE) {
-    if (go->missing_number == nullptr) go->missing_number = keyword;
-    return p;
-  }
-  *value = number;
-  return next;
-}
 
 static bool IsGoKeyword(const char* word) {
   static const char* const KEYWORDS[] = {"wtime", "btime", "winc",  "binc",     "movestogo", "movetime", "depth",
@@ -192,6 +179,51 @@ static bool IsGoKeyword(const char* word) {
   for (const char* keyword : KEYWORDS)
     if (Is(word, keyword)) return true;
   return false;
+}
+
+static void ReportGoNumber(const char* keyword, const char* word) {
+  std::printf("info string go: %s %s is no whole number; ignored\n", keyword, word);
+  std::fflush(stdout);
+}
+
+// `word` is the keyword that came in the number's place, or empty.
+static void ReportGoNoNumber(const char* keyword, const char* word) {
+  std::printf("info string go: %s needs a number%s%s; ignored\n", keyword, word[0] != 0 ? ", not " : "", word);
+  std::fflush(stdout);
+}
+
+static void ReportGoRange(const char* keyword, const char* word, long long read_as) {
+  std::printf("info string go: %s %s is out of range; read as %lld\n", keyword, word, read_as);
+  std::fflush(stdout);
+}
+
+// The number after a "go" keyword. A GUI waits for the "bestmove" of every
+// "go", so the search runs whatever the numbers: one that cannot be read is
+// reported and its keyword counts as not given, one beyond the range is
+// reported and held at its end. A keyword in the number's place is left to
+// be read as itself.
+static const char* ReadNumber(const char* p, const char* keyword, long long* value) {
+  char word[WORD_SIZE];
+  const char* next = NextWord(p, word);
+  if (word[0] == 0 || IsGoKeyword(word)) {
+    ReportGoNoNumber(keyword, word);
+    return p;
+  }
+  // Read from the line, not the copy: a word longer than the copy is judged
+  // whole.
+  while (IsBlank(*p)) ++p;
+  char* end = nullptr;
+  errno = 0;
+  long long number = std::strtoll(p, &end, 10);
+  if (end == p || end != next) {
+    ReportGoNumber(keyword, word);
+  } else if (errno == ERANGE) {
+    *value = number > 0 ? LARGEST_NUMBER : SMALLEST_NUMBER;
+    ReportGoRange(keyword, word, *value);
+  } else {
+    *value = number == NOT_GIVEN ? SMALLEST_NUMBER : number;
+  }
+  return next;
 }
 
 // The moves after "searchmoves", up to the next keyword; those that are no
@@ -214,16 +246,16 @@ static GoRequest ReadGo(const char* p) {
   ClearRootMoves();
   char word[WORD_SIZE];
   for (p = NextWord(p, word); word[0] != 0; p = NextWord(p, word)) {
-    if (Is(word, "wtime")) p = ReadNumber(p, "wtime", &go.clock_ms[WHITE], &go);
-    else if (Is(word, "btime")) p = ReadNumber(p, "btime", &go.clock_ms[BLACK], &go);
-    else if (Is(word, "winc")) p = ReadNumber(p, "winc", &go.increment_ms[WHITE], &go);
-    else if (Is(word, "binc")) p = ReadNumber(p, "binc", &go.increment_ms[BLACK], &go);
-    else if (Is(word, "movestogo")) p = ReadNumber(p, "movestogo", &go.moves_to_go, &go);
-    else if (Is(word, "movetime")) p = ReadNumber(p, "movetime", &go.move_time_ms, &go);
-    else if (Is(word, "depth")) p = ReadNumber(p, "depth", &go.depth, &go);
-    else if (Is(word, "nodes")) p = ReadNumber(p, "nodes", &go.nodes, &go);
-    else if (Is(word, "perft")) p = ReadNumber(p, "perft", &go.perft, &go);
-    else if (Is(word, "mate")) p = ReadNumber(p, "mate", &go.mate, &go);
+    if (Is(word, "wtime")) p = ReadNumber(p, "wtime", &go.clock_ms[WHITE]);
+    else if (Is(word, "btime")) p = ReadNumber(p, "btime", &go.clock_ms[BLACK]);
+    else if (Is(word, "winc")) p = ReadNumber(p, "winc", &go.increment_ms[WHITE]);
+    else if (Is(word, "binc")) p = ReadNumber(p, "binc", &go.increment_ms[BLACK]);
+    else if (Is(word, "movestogo")) p = ReadNumber(p, "movestogo", &go.moves_to_go);
+    else if (Is(word, "movetime")) p = ReadNumber(p, "movetime", &go.move_time_ms);
+    else if (Is(word, "depth")) p = ReadNumber(p, "depth", &go.depth);
+    else if (Is(word, "nodes")) p = ReadNumber(p, "nodes", &go.nodes);
+    else if (Is(word, "perft")) p = ReadNumber(p, "perft", &go.perft);
+    else if (Is(word, "mate")) p = ReadNumber(p, "mate", &go.mate);
     else if (Is(word, "infinite")) go.infinite = true;
     else if (Is(word, "ponder")) go.ponder = true;
     else if (Is(word, "searchmoves")) p = ReadSearchMoves(p, &go);
@@ -323,12 +355,6 @@ static void Search(const GoRequest& go) {
 
 static void GoCommand(const char* rest) {
   GoRequest go = ReadGo(rest);
-  if (go.missing_number != nullptr) {
-    ClearRootMoves();
-    std::printf("info string go: %s needs a number; no search\n", go.missing_number);
-    std::fflush(stdout);
-    return;
-  }
   if (go.perft != NOT_GIVEN) {
     ClearRootMoves();
     PerftCommand(go.perft);

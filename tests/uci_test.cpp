@@ -360,20 +360,89 @@ TEST(Uci, LinesWaitingWhenASearchStartsAreReadDuringIt) {
   EXPECT_EQ(Finish(s), 0);
 }
 
-// A "go" keyword without its number is refused with a note, not taken for
-// a search without limit.
-TEST(Uci, GoKeywordWithoutItsNumberIsRefused) {
-  for (const char* go : {"go depth", "go movetime", "go wtime btime 100", "go nodes x", "go mate"}) {
-    auto start = Clock::now();
-    RunResult run = RunProgram(std::string("uci\nposition startpos\n") + go + "\nisready\nquit\n", {}, 30);
-    EXPECT_LT(MsSince(start), 5000) << go;
-    EXPECT_EQ(run.exit_code, 0) << go;
-    std::vector<std::string> notes = LinesStartingWith(run.output, "info string go: ");
-    ASSERT_EQ(notes.size(), 1u) << go << run.output;
-    EXPECT_NE(notes[0].find("needs a number"), std::string::npos) << notes[0];
-    EXPECT_EQ(LinesStartingWith(run.output, "bestmove").size(), 0u) << go;
-    EXPECT_EQ(LinesStartingWith(run.output, "readyok").size(), 1u) << go;
+// A "go" whose number cannot be read still answers: a note names the
+// keyword and what came in the number's place, the keyword counts as not
+// given (a number beyond the range is held at its end), and the search runs
+// with the rest. Where the rest bounds nothing the search runs until "stop",
+// as a bare "go" does.
+TEST(Uci, GoWithABadNumberSaysSoAndStillAnswers) {
+  struct Case {
+    const char* go;
+    const char* note;  // the note's text after "info string go: "
+    bool ends_by_itself;
+  } cases[] = {
+      {"go wtime 300000.5 btime 300000 winc 2000 binc 2000", "wtime 300000.5 is no whole number; ignored", false},
+      {"go movetime 1e3", "movetime 1e3 is no whole number; ignored", false},
+      {"go nodes 99999999999999999999", "nodes 99999999999999999999 is out of range; read as 9223372036854775807",
+       false},
+      {"go depth", "depth needs a number; ignored", false},
+      {"go wtime btime 100", "wtime needs a number, not btime; ignored", false},
+      {"go mate", "mate needs a number; ignored", false},
+      {"go depth 3 movetime 2.5", "movetime 2.5 is no whole number; ignored", true},
+      {"go nodes 5000 depth 1e2", "depth 1e2 is no whole number; ignored", true},
+      {"go depth x perft 2", "depth x is no whole number; ignored", true},  // the perft runs
+      {"go depth -99999999999999999999", "depth -99999999999999999999 is out of range; read as -9223372036854775807",
+       true},  // depth 1
+      // A word longer than the copy the note shows is judged whole.
+      {"go depth 2 nodes 12345678901234567890123456789012345678x", "is no whole number; ignored", true},
+  };
+  PipeSession s = StartUci();
+  for (const Case& c : cases) {
+    Send(s, "position startpos\n" + std::string(c.go) + "\n");
+    std::string note = WaitFor(s, "info string go: ", 2000);
+    EXPECT_NE(note.find(c.note), std::string::npos) << c.go << ": " << note;
+    const bool perft = std::string(c.go).find("perft") != std::string::npos;
+    const char* answer = perft ? "Nodes: " : "bestmove ";
+    if (!c.ends_by_itself) {
+      EXPECT_EQ(WaitFor(s, answer, 300), "") << c.go << ": answered before stop";
+      Send(s, "stop\n");
+    }
+    std::string best = WaitFor(s, answer, 5000);
+    EXPECT_NE(best, "") << c.go << s.seen;
+    EXPECT_NE(best, "bestmove 0000") << c.go;
   }
+  Send(s, "quit\n");
+  EXPECT_EQ(Finish(s), 0);
+}
+
+// "go" lines of other odd shapes that are still well formed: no note, and
+// the limit they mean.
+TEST(Uci, GoLinesOfOddShapesSearchAsTheySay) {
+  struct Case {
+    const char* go;
+    size_t iterations;  // "info depth" lines; 0 when not counted
+  } cases[] = {
+      {"go depth -5", 1},                      // no depth is no move to play: depth 1
+      {"go depth 0", 1},
+      {"go depth 4 depth 2", 2},               // the last of a keyword counts
+      {"go depth +3", 3},
+      {"go nodes -5", 0},
+      {"go movetime -5", 0},
+      {"go movetime 100000 movetime 50", 0},   // the search ends at the second's 50 ms
+      {"go wtime -200 btime -200", 0},
+      {"go mate -2 depth 2", 2},               // no mate to look for: the depth
+      {"go depth 2 unknownword 7", 2},
+  };
+  for (const Case& c : cases) {
+    RunResult run = RunUci("position startpos\n" + std::string(c.go) + "\nquit\n");
+    EXPECT_EQ(run.exit_code, 0) << c.go;
+    EXPECT_TRUE(LinesStartingWith(run.output, "info string go:").empty()) << c.go << run.output;
+    std::vector<std::string> best = LinesStartingWith(run.output, "bestmove ");
+    ASSERT_EQ(best.size(), 1u) << c.go << run.output;
+    EXPECT_NE(best[0], "bestmove 0000") << c.go;
+    if (c.iterations > 0) {
+      EXPECT_EQ(LinesStartingWith(run.output, "info depth ").size(), c.iterations) << c.go;
+    }
+  }
+  // An analysis with a repeated keyword still waits for "stop", then answers.
+  PipeSession s = StartUci();
+  Send(s, "position startpos\ngo infinite infinite depth 2\n");
+  EXPECT_EQ(WaitFor(s, "bestmove", 400), "");
+  Send(s, "stop\n");
+  EXPECT_NE(WaitFor(s, "bestmove ", 5000), "");
+  EXPECT_TRUE(LinesStartingWith(s.seen, "info string go:").empty()) << s.seen;
+  Send(s, "quit\n");
+  EXPECT_EQ(Finish(s), 0);
 }
 
 TEST(Uci, UnknownWordsAreIgnoredAndTheEndOfInputQuits) {
