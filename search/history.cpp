@@ -1,42 +1,53 @@
 #include "search/history.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+
+#include "search/searchthread.h"
 
 static constexpr int BONUS_PER_DEPTH_SQUARED = 16;
 static constexpr int BONUS_PER_DEPTH = 32;
 static constexpr int BONUS_LIMIT = 1200;
 
-struct MoveHistory {
-  Move killers[MAX_PLY + 1][2];
-  int16_t by_squares[2][HISTORY_SIZE];
-  Move countermove[PIECE_TO_SIZE];
-};
-static constinit thread_local MoveHistory history = {};
+// Each clearing by the calling thread, counted, so that the helpers, which
+// keep their own history, follow it.
+static std::atomic<unsigned> clearings;
 
-void ClearMoveHistory() { std::memset(&history, 0, sizeof history); }
+void ClearMoveHistory() {
+  MoveHistory& history = this_thread.history;
+  std::memset(&history, 0, sizeof history);
+  this_thread.history_generation = clearings.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 void AgeMoveHistory() {
+  MoveHistory& history = this_thread.history;
+  unsigned generation = clearings.load(std::memory_order_relaxed);
+  if (this_thread.history_generation != generation) {
+    std::memset(&history, 0, sizeof history);
+    this_thread.history_generation = generation;
+  }
   std::memset(history.killers, 0, sizeof history.killers);
   for (auto& colour : history.by_squares)
     for (int16_t& entry : colour) entry = static_cast<int16_t>(entry / 2);
 }
 
 void RecordKiller(int at_ply, Move move) {
+  MoveHistory& history = this_thread.history;
   if (history.killers[at_ply][0].id != move.id) {
     history.killers[at_ply][1] = history.killers[at_ply][0];
     history.killers[at_ply][0] = move;
   }
 }
 
-Move KillerMove(int at_ply, int slot) { return history.killers[at_ply][slot]; }
+Move KillerMove(int at_ply, int slot) { return this_thread.history.killers[at_ply][slot]; }
 
 Move CounterMove(const MoveContext& context) {
-  return context.previous == NO_PIECE_TO ? NO_MOVE : history.countermove[context.previous];
+  return context.previous == NO_PIECE_TO ? NO_MOVE : this_thread.history.countermove[context.previous];
 }
 
 int QuietMoveScore(const MoveContext& context, Move move) {
-  return history.by_squares[context.side][move.from * SQUARE_COUNT + move.to];
+  return this_thread.history.by_squares[context.side][move.from * SQUARE_COUNT + move.to];
 }
 
 // Moves the entry toward +-HISTORY_MAX by the bonus, less as it nears it.
@@ -45,13 +56,13 @@ static inline void Nudge(int16_t& entry, int bonus) {
 }
 
 static void NudgeQuiet(const MoveContext& context, Move move, int bonus) {
-  Nudge(history.by_squares[context.side][move.from * SQUARE_COUNT + move.to], bonus);
+  Nudge(this_thread.history.by_squares[context.side][move.from * SQUARE_COUNT + move.to], bonus);
 }
 
 void RewardQuietMove(const MoveContext& context, int at_ply, int depth, Move move, const Move* tried,
                      int tried_count) {
   RecordKiller(at_ply, move);
-  if (context.previous != NO_PIECE_TO) history.countermove[context.previous] = move;
+  if (context.previous != NO_PIECE_TO) this_thread.history.countermove[context.previous] = move;
   int bonus = BONUS_PER_DEPTH_SQUARED * depth * depth + BONUS_PER_DEPTH * depth;
   if (bonus > BONUS_LIMIT) bonus = BONUS_LIMIT;
   NudgeQuiet(context, move, bonus);

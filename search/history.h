@@ -9,10 +9,7 @@
 #include <cstdint>
 
 #include "board/defs.h"
-
-// A moved piece of a colour on its target square: the index of the
-// countermoves.
-constexpr int PIECE_TO_SIZE = 2 * PIECE_TYPES * SQUARE_COUNT;
+#include "search/movehistory.h"
 constexpr int NO_PIECE_TO = -1;
 constexpr int HISTORY_MAX = 16384;
 
@@ -26,11 +23,13 @@ struct MoveContext {
 };
 
 // Forgets everything learnt: called with every clearing of the table (a new
-// game, a new position set up, the bench's positions).
+// game, a new position set up, the bench's positions), by the thread that
+// calls the searches; every helper forgets its own at its next search.
 void ClearMoveHistory();
-// Called before each search of a game: the killers go (their plies are
-// another move's now), the history keeps half of what it learnt on the
-// moves before, and the countermoves stay.
+// Called by each search thread before each search of a game: the killers
+// go (their plies are another move's now), the history keeps half of what
+// it learnt on the moves before, and the countermoves stay. A helper whose
+// caller has cleared its history since clears its own first.
 void AgeMoveHistory();
 
 void RecordKiller(int at_ply, Move move);

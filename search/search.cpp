@@ -9,6 +9,7 @@
 #include "platform/uciinput.h"
 #include "search/driver.h"
 #include "search/rootmoves.h"
+#include "search/searchthread.h"
 #include "search/threads.h"
 #include "search/ttable.h"
 
@@ -33,7 +34,7 @@ constinit thread_local std::jmp_buf abort_point = {};
 // A helper thread reads neither the input nor the clock: the thread that
 // called the search stops it.
 void CheckTime() {
-  if (helper_index != 0) {
+  if (this_thread.index != 0) {
     PollHelper();
     return;
   }

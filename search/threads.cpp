@@ -1,19 +1,22 @@
 #include "search/threads.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <csetjmp>
+#include <cstdlib>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
 #include "board/board.h"
-#include "board/makemove.h"
-#include "board/pieceset.h"
+#include "board/position.h"
 #include "search/driver.h"
+#include "search/history.h"
 #include "search/rootmoves.h"
 #include "search/search.h"
+#include "search/searchthread.h"
 
 int search_threads = MIN_SEARCH_THREADS;
-constinit thread_local int helper_index;
 
 int ClampSearchThreads(int count) {
   return count < MIN_SEARCH_THREADS ? MIN_SEARCH_THREADS : count > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS : count;
@@ -30,28 +33,16 @@ static bool SkipsDepth(int index, int depth) {
   return ((depth + index) / size) % 2 == 1;
 }
 
-// The position the helpers start from, written by the calling thread
-// before it starts them and only read until they are joined.
+// What the helpers of a search start from, written by the calling thread
+// before it wakes them and only read until they are idle again.
 struct RootCopy {
-  BoardSquare board[SQUARE_COUNT];
-  uint64_t piece_set[3][PIECE_TYPES];
-  uint64_t color_set[3];
-  int side;
-  int xside;
-  int castle;
-  int ep;
-  int fifty;
-  int hply;
-  int game_start_hply;
-  uint64_t board_key;
+  PositionState position;
   Move allowed[MAX_ROOT_MOVES];
   int allowed_count;
   int last_depth;
   int thread_count;
 };
 static RootCopy root;
-// The undo records of the game so far, for the repetition test.
-static UndoEntry root_history[UNDO_STACK_SIZE];
 
 // Each thread's published count (the calling thread's at 0) on a line of
 // its own, so that the threads' stores do not fight over one cache line.
@@ -60,62 +51,61 @@ struct alignas(CACHE_LINE_BYTES) HelperCount {
   std::atomic<long long> nodes;
   // Whether the helper left its search by itself, having deepened as far
   // as it may, rather than because the search ended: written by the helper
-  // before it ends, read after it is joined.
+  // before it goes idle, read after.
   bool ended_by_itself;
   // Its published count when the calling thread asked it to stop.
   long long nodes_at_stop;
 };
 static HelperCount helper_counts[MAX_SEARCH_THREADS];
 static std::atomic<bool> helpers_stop;
-static std::thread helpers[MAX_SEARCH_THREADS];
-static int helpers_running;
-// The helpers of the current or last search, whose counts stay readable
-// after they are joined, for the search's last report.
-static int helpers_counted;
 
-// The nodes of a helper's finished iterations.
-static constinit thread_local long long helper_nodes_done;
+// The pool: helper threads live from the first search that needs them to
+// the end of the program, each with its own search state, and sleep between
+// searches. A search wakes the first `job_helpers` of them; the calling
+// thread waits until `busy` is back to 0.
+static std::thread pool[MAX_SEARCH_THREADS];
+static SearchThread* pool_states[MAX_SEARCH_THREADS];
+static int pool_size;  // helpers 1 .. pool_size exist
+static std::mutex pool_mutex;
+static std::condition_variable pool_wake;
+static std::condition_variable pool_idle;
+static unsigned job_number;
+static int job_helpers;
+static int busy;
+static bool pool_quit;
+// The helpers of the current search while it runs, and of the last one,
+// whose counts stay readable after it, for the search's last report.
+static int helpers_running;
+static int helpers_counted;
+static void (*helper_start_hook)(int index);
 
 static void PublishNodes() {
-  helper_counts[helper_index].nodes.store(helper_nodes_done + nodes + qnodes, std::memory_order_relaxed);
+  helper_counts[this_thread.index].nodes.store(this_thread.nodes_done + nodes + qnodes, std::memory_order_relaxed);
 }
 
 static void TakeRoot() {
-  for (int s = 0; s < SQUARE_COUNT; ++s) board[s] = root.board[s];
-  for (int c = 0; c < 3; ++c) {
-    for (int p = 0; p < PIECE_TYPES; ++p) piece_set[c][p] = root.piece_set[c][p];
-    color_set[c] = root.color_set[c];
-  }
-  side = root.side;
-  xside = root.xside;
-  castle = root.castle;
-  ep = root.ep;
-  fifty = root.fifty;
-  hply = root.hply;
-  game_start_hply = root.game_start_hply;
-  board_key = root.board_key;
-  ply = 0;
-  for (int i = 0; i < root.hply; ++i) undo_stack[i] = root_history[i];
+  RestorePosition(root.position);
   ClearRootMoves();
   for (int i = 0; i < root.allowed_count; ++i) AllowRootMove(root.allowed[i]);
 }
 
 static void RunHelper(int index) {
-  helper_index = index;
   TakeRoot();
-  helper_nodes_done = 0;
+  AgeMoveHistory();
+  if (helper_start_hook != nullptr) helper_start_hook(index);
+  this_thread.nodes_done = 0;
   nodes = 0;
   qnodes = 0;
   nodes_to_poll = DrawNodes();
+  bool ended_by_itself = false;
   // The helper's own abort point: its poll jumps here, in its own thread.
   // A node pool already empty leaves it nothing to search.
-  bool ended_by_itself = false;
   if (nodes_to_poll != 0 && setjmp(abort_point) == 0) {
     int score = 0;
     for (int depth = 1; depth <= root.last_depth && !helpers_stop.load(std::memory_order_relaxed); ++depth) {
       if (SkipsDepth(index, depth)) continue;
       score = AspirationSearch(depth, score);
-      helper_nodes_done += nodes + qnodes;
+      this_thread.nodes_done += nodes + qnodes;
       nodes = 0;
       qnodes = 0;
     }
@@ -123,6 +113,61 @@ static void RunHelper(int index) {
   }
   helper_counts[index].ended_by_itself = ended_by_itself;
   PublishNodes();
+}
+
+// `seen`: the last search started before this thread was, which it must
+// not take for a new one however late it starts to wait.
+static void PoolThread(int index, unsigned seen) {
+  this_thread.index = index;
+  {
+    std::lock_guard<std::mutex> lock(pool_mutex);
+    pool_states[index] = &this_thread;
+  }
+  for (;;) {
+    std::unique_lock<std::mutex> lock(pool_mutex);
+    pool_wake.wait(lock, [&] { return pool_quit || job_number != seen; });
+    if (pool_quit) return;
+    seen = job_number;
+    if (index > job_helpers) continue;
+    lock.unlock();
+    RunHelper(index);
+    lock.lock();
+    if (--busy == 0) pool_idle.notify_all();
+  }
+}
+
+// Every helper ends with the program, before its end-of-program handlers
+// release the table the helpers search with.
+static void ClosePool() {
+  helpers_stop.store(true, std::memory_order_relaxed);
+  {
+    std::unique_lock<std::mutex> lock(pool_mutex);
+    pool_idle.wait(lock, [] { return busy == 0; });
+    pool_quit = true;
+  }
+  pool_wake.notify_all();
+  for (int i = 1; i <= pool_size; ++i) pool[i].join();
+  pool_size = 0;
+}
+
+// Grows the pool to `helpers` threads where the system allows; the count
+// it has.
+static int GrowPool(int helpers) {
+  if (pool_size == 0 && helpers > 0) std::atexit(ClosePool);
+  while (pool_size < helpers) {
+    try {
+      pool[pool_size + 1] = std::thread(PoolThread, pool_size + 1, job_number);
+    } catch (const std::system_error&) {
+      break;
+    }
+    ++pool_size;
+  }
+  return pool_size < helpers ? pool_size : helpers;
+}
+
+static void WaitUntilIdle() {
+  std::unique_lock<std::mutex> lock(pool_mutex);
+  pool_idle.wait(lock, [] { return busy == 0; });
 }
 
 void PollHelper() {
@@ -160,36 +205,23 @@ void StartHelpers(int count, int last_depth) {
   helpers_counted = 0;
   count = ClampSearchThreads(count);
   if (count <= 1) return;
+  int helpers = GrowPool(count - 1);
+  if (helpers == 0) return;
   for (int i = 0; i < MAX_SEARCH_THREADS; ++i) helper_counts[i].nodes.store(0, std::memory_order_relaxed);
-  for (int s = 0; s < SQUARE_COUNT; ++s) root.board[s] = board[s];
-  for (int c = 0; c < 3; ++c) {
-    for (int p = 0; p < PIECE_TYPES; ++p) root.piece_set[c][p] = piece_set[c][p];
-    root.color_set[c] = color_set[c];
-  }
-  root.side = side;
-  root.xside = xside;
-  root.castle = castle;
-  root.ep = ep;
-  root.fifty = fifty;
-  root.hply = hply;
-  root.game_start_hply = game_start_hply;
-  root.board_key = board_key;
-  for (int i = 0; i < hply; ++i) root_history[i] = undo_stack[i];
+  SavePosition(&root.position);
   root.allowed_count = AllowedRootMoves(root.allowed);
   root.last_depth = last_depth;
-  root.thread_count = count;
+  root.thread_count = helpers + 1;
   helpers_stop.store(false, std::memory_order_relaxed);
-  // A system that refuses another thread leaves the search with the
-  // helpers it has.
-  for (int i = 1; i < count; ++i) {
-    try {
-      helpers[i] = std::thread(RunHelper, i);
-    } catch (const std::system_error&) {
-      break;
-    }
-    helpers_running = i;
+  {
+    std::lock_guard<std::mutex> lock(pool_mutex);
+    job_helpers = helpers;
+    busy = helpers;
+    ++job_number;
   }
-  helpers_counted = helpers_running;
+  pool_wake.notify_all();
+  helpers_running = helpers;
+  helpers_counted = helpers;
 }
 
 void StopHelpers() {
@@ -197,14 +229,15 @@ void StopHelpers() {
   for (int i = 1; i <= helpers_running; ++i)
     helper_counts[i].nodes_at_stop = helper_counts[i].nodes.load(std::memory_order_relaxed);
   helpers_stop.store(true, std::memory_order_relaxed);
-  for (int i = 1; i <= helpers_running; ++i) helpers[i].join();
+  WaitUntilIdle();
   helpers_running = 0;
 }
 
 void WaitForHelpersToSpendTheirLots() {
   if (helpers_running == 0) return;
-  for (int i = 1; i <= helpers_running; ++i) helpers[i].join();
-  for (int i = 1; i <= helpers_running; ++i) helper_counts[i].nodes_at_stop = helper_counts[i].nodes.load(std::memory_order_relaxed);
+  WaitUntilIdle();
+  for (int i = 1; i <= helpers_running; ++i)
+    helper_counts[i].nodes_at_stop = helper_counts[i].nodes.load(std::memory_order_relaxed);
   helpers_running = 0;
 }
 
@@ -230,3 +263,11 @@ long long HelperNodes() {
   for (int i = 1; i <= helpers_counted; ++i) sum += helper_counts[i].nodes.load(std::memory_order_relaxed);
   return sum;
 }
+
+const SearchThread* HelperThreadState(int index) {
+  if (index < 1 || index > pool_size) return nullptr;
+  std::lock_guard<std::mutex> lock(pool_mutex);
+  return pool_states[index];
+}
+
+void SetHelperStartHook(void (*hook)(int index)) { helper_start_hook = hook; }

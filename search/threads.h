@@ -1,8 +1,11 @@
 // Helper threads of the tournament search: they search the same root at
 // staggered depths beside the thread that called the search, and share
-// nothing with it but the deep table and the stop signal. What they find
-// reaches the calling thread through the table only; it alone decides the
-// move and reports. The classical search always runs alone.
+// nothing with it but the deep table, the stop signal and the node pool.
+// What they find reaches the calling thread through the table only; it
+// alone decides the move and reports. They live in a pool from the first
+// search that asks for them to the end of the program, each keeping its
+// own state (search/searchthread.h) from one search to the next. The
+// classical search always runs alone.
 #pragma once
 
 constexpr int MIN_SEARCH_THREADS = 1;
@@ -13,16 +16,13 @@ constexpr int MAX_SEARCH_THREADS = 256;
 extern int search_threads;
 int ClampSearchThreads(int count);
 
-// 0 on the thread that called the search (and everywhere outside one),
-// 1.. on the helpers.
-extern constinit thread_local int helper_index;
 
-// Starts count - 1 helpers on the current position, deepening to
+// Wakes count - 1 helpers on the current position, deepening to
 // last_depth at most (which may lie past the caller's own last depth: the
 // caller's end ends the search); the caller has prepared the tournament search (its
 // settings stay as they are until StopHelpers). A count of 1 starts none.
 void StartHelpers(int count, int last_depth);
-// Tells the helpers to stop and waits until all have; nothing when none
+// Tells the helpers to stop and waits until all are idle; nothing when none
 // run.
 void StopHelpers();
 // The nodes the helpers of the current (or last) search have counted so
@@ -40,6 +40,12 @@ void WaitForHelpersToSpendTheirLots();
 long long HelperNodeCount(int index);
 bool HelperEndedByItself(int index);
 long long MostHelperNodesAfterStop();
+// For the tests: helper index's own state while the pool holds it (read
+// between searches only), and a call each helper makes on its own thread
+// once it has taken the root position, before it searches.
+struct SearchThread;
+const SearchThread* HelperThreadState(int index);
+void SetHelperStartHook(void (*hook)(int index));
 // A helper's clock poll: publishes its count and leaves its search once the
 // calling thread has asked the helpers to stop, or once the search's node
 // limit is used up.

@@ -19,6 +19,7 @@
 #include "search/movepicker.h"
 #include "search/rootmoves.h"
 #include "search/search.h"
+#include "search/searchthread.h"
 #include "search/ttable.h"
 
 // Pruning near the leaves, in evaluation points (pawn = 80).
@@ -57,12 +58,6 @@ static constexpr int DELTA_MARGIN = 160;          // capture search: hopeless ca
 static constexpr int QUIETS_KEPT = 64;
 static constexpr int REDUCTION_TABLE = 64;
 
-// What was moved where at each ply of the current line, for the
-// countermoves of the nodes below it.
-static constinit thread_local int piece_to_at[MAX_PLY] = {};
-// The static score of each node of the current line (NO_TABLE_EVAL in
-// check): a node is "improving" when it beats its side's previous one.
-static constinit thread_local int eval_at[MAX_PLY] = {};
 static int reduction[REDUCTION_TABLE][REDUCTION_TABLE];
 static bool reduction_ready;
 // Off for a search that must not miss a mate of its depth (UCI "go mate"):
@@ -172,14 +167,14 @@ static inline bool HasPieces(int color) {
 static inline MoveContext ContextHere() {
   MoveContext c;
   c.side = side;
-  c.previous = ply >= 1 ? piece_to_at[ply - 1] : NO_PIECE_TO;
+  c.previous = ply >= 1 ? this_thread.piece_to_at[ply - 1] : NO_PIECE_TO;
   return c;
 }
 
 MoveContext LineContext() { return ContextHere(); }
 
 bool MakeLineMove(Move move) {
-  piece_to_at[ply] = PieceTo(side, board[move.from].piece, move.to);
+  this_thread.piece_to_at[ply] = PieceTo(side, board[move.from].piece, move.to);
   return MakeSearchMove(move);
 }
 
@@ -189,7 +184,7 @@ bool MakeLineNullMove() {
   ply_first[ply + 1] = ply_first[ply];
   // The slot still holds a move an earlier sibling made: the reply must
   // not take that move's countermove for one made against it.
-  piece_to_at[ply] = NO_PIECE_TO;
+  this_thread.piece_to_at[ply] = NO_PIECE_TO;
   return MakeNullMove();
 }
 
@@ -442,8 +437,8 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
   // previous node (the improving flag in the static cut, late-move pruning
   // and reductions: +13.9 [-16.0, +44.0], 300 games at 2+0.02).
   const int static_eval = in_check ? -INFINITE_SCORE : table.eval != NO_TABLE_EVAL ? table.eval : StaticEval();
-  eval_at[ply] = in_check ? NO_TABLE_EVAL : static_eval;
-  const bool improving = NodeImproves(eval_at, ply);
+  this_thread.eval_at[ply] = in_check ? NO_TABLE_EVAL : static_eval;
+  const bool improving = NodeImproves(this_thread.eval_at, ply);
   // Nothing is pruned in the principal variation, in check, in a search
   // that must not miss a mate, or where a mate is the bound to beat.
   const bool may_prune = pruning && !pv_node && !in_check;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -21,9 +22,12 @@
 #include "engine_setup.h"
 #include "platform/settings.h"
 #include "position_helpers.h"
+#include "position_snapshot.h"
 #include "search/deeptable.h"
 #include "search/driver.h"
+#include "search/history.h"
 #include "search/search.h"
+#include "search/searchthread.h"
 #include "search/threads.h"
 #include "search/ttable.h"
 #include "text_scan.h"
@@ -385,7 +389,7 @@ TEST(SearchThreads, NodeLimitIsSharedByEveryThreadsOwnCount) {
 TEST(SearchThreads, HelpersSearchUntilTheSearchEnds) {
   InitEngineForTests();
   LoadFenText("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
-  SearchWithThreads(3, 11);
+  SearchWithThreads(3, 14);
   const long long own = nodes_before_iteration;
   for (int i = 1; i < 3; ++i) {
     EXPECT_FALSE(HelperEndedByItself(i)) << "helper " << i;
@@ -488,4 +492,93 @@ TEST(SearchThreads, XboardCoresPlaysAndAnalyses) {
   ASSERT_EQ(moves.size(), 2u) << run.output;
   for (const std::string& m : moves) EXPECT_EQ(m.size(), 9u) << m;
   EXPECT_EQ(run.output.find("Error"), std::string::npos) << run.output;
+}
+
+namespace {
+
+// What each helper held just after it took the root, in its own thread.
+PositionSnapshot helper_roots[4];
+uint64_t helper_piece_sets[4][3][PIECE_TYPES];
+UndoEntry helper_last_undo[4];
+int helper_game_start[4];
+
+void RecordHelperRoot(int index) {
+  if (index >= 4) return;
+  helper_roots[index] = TakeSnapshot();
+  std::memcpy(helper_piece_sets[index], piece_set, sizeof piece_set);
+  helper_last_undo[index] = undo_stack[hply - 1];
+  helper_game_start[index] = game_start_hply;
+}
+
+long long HistoryWeight(const SearchThread& thread) {
+  long long sum = 0;
+  for (const auto& colour : thread.history.by_squares)
+    for (int16_t entry : colour) sum += entry < 0 ? -entry : entry;
+  return sum;
+}
+
+}  // namespace
+
+// A helper searches the caller's position whole: the board, the piece
+// sets, the rights, the counters, the key and the game's undo records (a
+// field of the position left behind would reach it as zero or stale).
+TEST(SearchThreads, HelpersTakeTheCallersPositionWhole) {
+  InitEngineForTests();
+  // A game in progress from a set-up: castling rights, an en-passant
+  // square, a fifty-move count and undo records that a helper must all see
+  // as its caller does.
+  LoadFenText("r1bqk2r/pppp1ppp/2n2n2/2b1p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 4 4");
+  Play("f1e2");
+  Play("a7a6");
+  Play("e1g1");
+  Play("b7b5");
+  Play("a2a4");
+  Play("b5b4");
+  Play("c2c4");
+  const PositionSnapshot caller = TakeSnapshot();
+  uint64_t caller_sets[3][PIECE_TYPES];
+  std::memcpy(caller_sets, piece_set, sizeof piece_set);
+  const UndoEntry caller_last = undo_stack[hply - 1];
+  SetHelperStartHook(RecordHelperRoot);
+  SearchWithThreads(4, 6);
+  SetHelperStartHook(nullptr);
+  for (int i = 1; i < 4; ++i) {
+    EXPECT_TRUE(helper_roots[i] == caller) << "helper " << i;
+    EXPECT_EQ(0, std::memcmp(helper_piece_sets[i], caller_sets, sizeof caller_sets)) << "helper " << i;
+    EXPECT_EQ(0, std::memcmp(&helper_last_undo[i], &caller_last, sizeof caller_last)) << "helper " << i;
+    EXPECT_EQ(helper_game_start[i], game_start_hply) << "helper " << i;
+    EXPECT_EQ(helper_roots[i].ep, caller.ep);
+  }
+  EXPECT_NE(caller.ep, 0) << "the test wants an en-passant square";
+}
+
+// Helpers live in a pool and keep what they learnt: the next search starts
+// from half of each helper's square history, as the caller's does, and a
+// clearing by the caller (a new game) reaches the helpers too.
+TEST(SearchThreads, HelpersKeepTheirHistoryBetweenSearches) {
+  InitEngineForTests();
+  LoadFenText("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+  ClearMoveHistory();
+  SearchWithThreads(3, 13);
+  const SearchThread* helper = HelperThreadState(1);
+  ASSERT_NE(helper, nullptr);
+  const MoveHistory learnt = helper->history;
+  ASSERT_GT(HistoryWeight(*helper), 0) << HelperNodeCount(1) << " nodes, the caller " << nodes_before_iteration;
+
+  // A search with a node limit of 1: the helpers wake, age their history
+  // and find nothing left to search.
+  SearchRequest request;
+  request.node_limit = 1;
+  search_threads = 3;
+  SearchFor(request);
+  ASSERT_EQ(HelperThreadState(1), helper) << "a new thread, not the pool's";
+  for (int c = 0; c < 2; ++c)
+    for (int i = 0; i < HISTORY_SIZE; ++i)
+      ASSERT_EQ(helper->history.by_squares[c][i], learnt.by_squares[c][i] / 2) << c << " " << i;
+  EXPECT_EQ(0, std::memcmp(helper->history.countermove, learnt.countermove, sizeof learnt.countermove));
+
+  ClearMoveHistory();
+  SearchFor(request);
+  search_threads = 1;
+  EXPECT_EQ(HistoryWeight(*helper), 0);
 }

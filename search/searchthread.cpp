@@ -1,0 +1,3 @@
+#include "search/searchthread.h"
+
+constinit thread_local SearchThread this_thread = {};
