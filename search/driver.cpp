@@ -21,18 +21,6 @@
 #include "search/tsearch.h"
 #include "search/ttable.h"
 
-int max_depth = DEFAULT_MAX_DEPTH;
-int time_limit_ms = DEFAULT_TIME_LIMIT_MS;
-int time_target_ms;
-int search_depth_ceiling;
-int search_node_ceiling;
-int search_thread_ceiling;
-long long search_node_limit;
-long long nodes_before_iteration;
-int search_pondering;
-int multipv_lines = 1;
-int mate_search_moves;
-constinit thread_local int report_root_moves;
 int search_score;
 
 // Iterations deeper than the search's ply ceiling would only repeat the
@@ -41,24 +29,10 @@ static constexpr int CLASSIC_MAX_ITERATIONS = CLASSIC_MAX_PLY;
 // The tournament search extends checks, so its lines reach past the
 // iteration's depth: it stops deepening a little earlier.
 static constexpr int TOURNAMENT_MAX_ITERATIONS = MAX_PLY - 4;
-// Its iterations after the first few start with a window this wide around
-// the last score, widened by this factor on each failure.
-static constexpr int ASPIRATION_FIRST_DEPTH = 5;
-static constexpr int ASPIRATION_WINDOW = 30;
-static constexpr int ASPIRATION_GROWTH = 2;
 // An iteration takes about as long as all before it together, and more:
 // past this share of the aim, the next one would likely overrun it.
 static constexpr double NEXT_ITERATION_SHARE = 0.5;
-// The current root move is named only in searches longer than this, and
-// no more often.
-static constexpr uint32_t CURRMOVE_INTERVAL_MS = 1000;
-
-// The clock reading the time limits count from: the start of the call, or
-// the "ponderhit" of a search that pondered.
-static uint32_t clock_start_time;
 static int iteration_depth;
-static int root_move_number;
-static uint32_t last_currmove_time;
 
 // A reported line of play, kept for the lines searched after it in the same
 // iteration, for the next iteration, and for the last report of the call.
@@ -93,22 +67,6 @@ static void LoadLine(const Line& line) {
 // the last stays zero so the ratio loops always find their end.
 static int iteration_nodes[MAX_PLY + 2];
 static int iteration_qnodes[MAX_PLY + 2];
-
-void StartPonderedClock() {
-  if (!search_pondering) return;
-  search_pondering = 0;
-  clock_start_time = CurrentTimeMs();
-  stop_time = clock_start_time + static_cast<uint32_t>(time_limit_ms);
-}
-
-void NoteRootMove(Move move) {
-  ++root_move_number;
-  uint32_t now = CurrentTimeMs();
-  if (now - start_time < CURRMOVE_INTERVAL_MS || now - last_currmove_time < CURRMOVE_INTERVAL_MS) return;
-  last_currmove_time = now;
-  std::printf("info depth %d currmove %s currmovenumber %d\n", iteration_depth, MoveToText(move), root_move_number);
-  std::fflush(stdout);
-}
 
 // Every node of the call so far, the helper threads' included.
 static long long NodesSoFar() { return nodes_before_iteration + nodes + qnodes + HelperNodes(); }
@@ -175,28 +133,6 @@ static void ReportIteration(int output_mode, int depth, int score, Totals* total
   qnodes = 0;
 }
 
-// One iteration of the tournament search: a narrow window around the last
-// score first, widened on the side where the score fell out.
-int AspirationSearch(int depth, int last_score) {
-  if (depth < ASPIRATION_FIRST_DEPTH) return TournamentRoot(depth, -INFINITE_SCORE, INFINITE_SCORE);
-  int window = ASPIRATION_WINDOW;
-  int alpha = last_score - window;
-  int beta = last_score + window;
-  for (;;) {
-    if (alpha < -INFINITE_SCORE) alpha = -INFINITE_SCORE;
-    if (beta > INFINITE_SCORE) beta = INFINITE_SCORE;
-    int score = TournamentRoot(depth, alpha, beta);
-    window *= ASPIRATION_GROWTH;
-    if (score <= alpha && alpha > -INFINITE_SCORE) {
-      alpha = score - window;
-    } else if (score >= beta && beta < INFINITE_SCORE) {
-      beta = score + window;
-    } else {
-      return score;
-    }
-  }
-}
-
 static bool TimeForAnotherIteration() {
   if (time_target_ms <= 0 || search_pondering) return true;
   uint32_t elapsed = CurrentTimeMs() - clock_start_time;
@@ -210,7 +146,7 @@ static bool MateFound(int score) {
 // One iteration of either search from the root, `previous` the score of
 // the same line one iteration before.
 static int SearchRoot(int depth, int previous) {
-  root_move_number = 0;
+  StartRootMoves(depth);
   if (search_mode == SEARCH_TOURNAMENT) return AspirationSearch(depth, previous);
   follow_pv = 1;
   return AlphaBeta(depth, -INFINITE_SCORE, INFINITE_SCORE);
@@ -362,8 +298,7 @@ void ResetSearchState() {
   last_best.length = 0;
   lines[0].length = 0;
   iteration_depth = 0;
-  root_move_number = 0;
-  last_currmove_time = 0;
+  ResetRootMoveReports();
   search_score = 0;
   line_count = 1;
   lines_finished = 0;

@@ -7,13 +7,41 @@
 #include "platform/clock.h"
 #include "platform/settings.h"
 #include "search/deeptable.h"
-#include "search/search.h"
+#include "search/poll.h"
+#include "search/score.h"
 #include "search/ttable.h"
 
 // Scores count a pawn as 80 points; UCI reports hundredths of a pawn.
 static constexpr int PAWN_POINTS = 80;
 static constexpr int CENTIPAWNS_PER_PAWN = 100;
 static constexpr long long MS_PER_SECOND = 1000;
+// The current root move is named only in searches longer than this, and
+// no more often.
+static constexpr uint32_t CURRMOVE_INTERVAL_MS = 1000;
+
+static int root_moves_depth;
+static int root_move_number;
+static uint32_t last_currmove_time;
+
+void StartRootMoves(int depth) {
+  root_moves_depth = depth;
+  root_move_number = 0;
+}
+
+void ResetRootMoveReports() {
+  root_moves_depth = 0;
+  root_move_number = 0;
+  last_currmove_time = 0;
+}
+
+void NoteRootMove(Move move) {
+  ++root_move_number;
+  uint32_t now = CurrentTimeMs();
+  if (now - start_time < CURRMOVE_INTERVAL_MS || now - last_currmove_time < CURRMOVE_INTERVAL_MS) return;
+  last_currmove_time = now;
+  std::printf("info depth %d currmove %s currmovenumber %d\n", root_moves_depth, MoveToText(move), root_move_number);
+  std::fflush(stdout);
+}
 
 double Seconds(uint32_t from, uint32_t to) { return static_cast<uint32_t>(to - from) / 1000.0; }
 

@@ -33,3 +33,10 @@ void PrintXboardCounts(int depth, int score, long long node_count);
 // The permille of the table that the current search mode uses, from a
 // sample of its first entries.
 int HashFullPermille();
+// The root move that the search is about to search, once it is made: in a
+// search of more than a second, UCI is told which it is, at most once a
+// second. StartRootMoves begins the count of an iteration at `depth`;
+// ResetRootMoveReports begins a search.
+void NoteRootMove(Move move);
+void StartRootMoves(int depth);
+void ResetRootMoveReports();

@@ -5,59 +5,10 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "eval/eval.h"
-#include "platform/clock.h"
-#include "platform/uciinput.h"
-#include "search/driver.h"
+#include "search/limits.h"
+#include "search/report.h"
 #include "search/rootmoves.h"
-#include "search/searchthread.h"
-#include "search/threads.h"
 #include "search/ttable.h"
-
-constinit thread_local Move pv[MAX_PLY][MAX_PLY] = {};
-constinit thread_local int pv_length[MAX_PLY] = {};
-constinit thread_local int follow_pv;
-constinit thread_local int nodes;
-constinit thread_local int qnodes;
-constinit thread_local int max_quiescent_depth;
-constinit thread_local int nodes_to_poll = NO_LIMIT_POLL_DISTANCE;
-
-uint32_t start_time;
-uint32_t stop_time;
-constinit thread_local int search_aborted;
-constinit thread_local std::jmp_buf abort_point = {};
-
-// Compares elapsed time with the budget rather than the reading with
-// stop_time, so a search that starts just before the clock wraps neither
-// stops at once nor runs for ever. Under the UCI loop the poll reads the
-// input too: a "stop" ends the search the way the clock does.
-// A search that ponders has no time limit until "ponderhit" starts its clock.
-// A helper thread reads neither the input nor the clock: the thread that
-// called the search stops it.
-void CheckTime() {
-  if (this_thread.index != 0) {
-    PollHelper();
-    return;
-  }
-  bool stop_asked = false;
-  if (uci_input_polling) {
-    int event = PollUciInput();
-    if (event == UCI_PONDERHIT) StartPonderedClock();
-    stop_asked = event == UCI_STOP;
-  }
-  uint32_t elapsed = CurrentTimeMs() - start_time;
-  bool out_of_time = !search_pondering && elapsed >= stop_time - start_time;
-  bool out_of_nodes = search_node_ceiling > 0 && nodes + qnodes >= search_node_ceiling;
-  bool past_node_limit = false;
-  if (nodes_to_poll == 0) {
-    nodes_to_poll = DrawNodes();
-    past_node_limit = nodes_to_poll == 0;
-    if (past_node_limit) WaitForHelpersToSpendTheirLots();
-  }
-  if (out_of_time || out_of_nodes || past_node_limit || stop_asked) {
-    search_aborted = 1;
-    std::longjmp(abort_point, 1);
-  }
-}
 
 static inline void NoteQuiescentPly() {
   if (ply > max_quiescent_depth) max_quiescent_depth = ply;

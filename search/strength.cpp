@@ -4,8 +4,8 @@
 
 #include "platform/check.h"
 #include "platform/settings.h"
-#include "search/driver.h"
-#include "search/search.h"
+#include "search/limits.h"
+#include "search/score.h"
 
 int strength_limited;
 int strength_elo = STRENGTH_MAX_ELO;

@@ -10,10 +10,11 @@
 
 #include "board/board.h"
 #include "board/position.h"
-#include "search/driver.h"
+#include "search/limits.h"
+#include "search/poll.h"
 #include "search/history.h"
 #include "search/rootmoves.h"
-#include "search/search.h"
+#include "search/tsearch.h"
 #include "search/searchthread.h"
 
 int search_threads = MIN_SEARCH_THREADS;
@@ -44,19 +45,17 @@ struct RootCopy {
 };
 static RootCopy root;
 
-// Each thread's published count (the calling thread's at 0) on a line of
-// its own, so that the threads' stores do not fight over one cache line.
-static constexpr int CACHE_LINE_BYTES = 64;
-struct alignas(CACHE_LINE_BYTES) HelperCount {
-  std::atomic<long long> nodes;
-  // Whether the helper left its search by itself, having deepened as far
-  // as it may, rather than because the search ended: written by the helper
-  // before it goes idle, read after.
+// What each helper did in the last search: whether it left its search by
+// itself, having deepened as far as it may, rather than because the search
+// ended (written by the helper before it goes idle, read after), and its
+// published count when the calling thread asked it to stop.
+struct HelperEnd {
   bool ended_by_itself;
-  // Its published count when the calling thread asked it to stop.
   long long nodes_at_stop;
 };
-static HelperCount helper_counts[MAX_SEARCH_THREADS];
+static HelperEnd helper_ends[MAX_SEARCH_THREADS];
+// Read by the helpers' loops between iterations; their polls read the
+// poll module's own word to stop.
 static std::atomic<bool> helpers_stop;
 
 // The pool: helper threads live from the first search that needs them to
@@ -78,10 +77,6 @@ static bool pool_quit;
 static int helpers_running;
 static int helpers_counted;
 static void (*helper_start_hook)(int index);
-
-static void PublishNodes() {
-  helper_counts[this_thread.index].nodes.store(this_thread.nodes_done + nodes + qnodes, std::memory_order_relaxed);
-}
 
 static void TakeRoot() {
   RestorePosition(root.position);
@@ -111,8 +106,8 @@ static void RunHelper(int index) {
     }
     ended_by_itself = !helpers_stop.load(std::memory_order_relaxed);
   }
-  helper_counts[index].ended_by_itself = ended_by_itself;
-  PublishNodes();
+  helper_ends[index].ended_by_itself = ended_by_itself;
+  PublishThreadNodes();
 }
 
 // `seen`: the last search started before this thread was, which it must
@@ -136,10 +131,12 @@ static void PoolThread(int index, unsigned seen) {
   }
 }
 
+static void SetStop(bool stop);
+
 // Every helper ends with the program, before its end-of-program handlers
 // release the table the helpers search with.
 static void ClosePool() {
-  helpers_stop.store(true, std::memory_order_relaxed);
+  SetStop(true);
   {
     std::unique_lock<std::mutex> lock(pool_mutex);
     pool_idle.wait(lock, [] { return busy == 0; });
@@ -165,40 +162,14 @@ static int GrowPool(int helpers) {
   return pool_size < helpers ? pool_size : helpers;
 }
 
+static void SetStop(bool stop) {
+  helpers_stop.store(stop, std::memory_order_relaxed);
+  SetHelpersStop(stop);
+}
+
 static void WaitUntilIdle() {
   std::unique_lock<std::mutex> lock(pool_mutex);
   pool_idle.wait(lock, [] { return busy == 0; });
-}
-
-void PollHelper() {
-  PublishNodes();
-  if (helpers_stop.load(std::memory_order_relaxed)) std::longjmp(abort_point, 1);
-  if (nodes_to_poll == 0) {
-    nodes_to_poll = DrawNodes();
-    if (nodes_to_poll == 0) std::longjmp(abort_point, 1);
-  }
-}
-
-// A lot is never larger than the clock's own interval, nor than the share
-// of half the pool's rest that falls to each thread.
-static constexpr long long MAX_LOT = POLL_MASK + 1;
-static std::atomic<long long> node_pool;
-static int pool_threads = 1;
-
-void FillNodePool(int thread_count) {
-  node_pool.store(search_node_limit, std::memory_order_relaxed);
-  pool_threads = thread_count > 0 ? thread_count : 1;
-}
-
-int DrawNodes() {
-  if (search_node_limit <= 0) return NO_LIMIT_POLL_DISTANCE;
-  long long rest = node_pool.load(std::memory_order_relaxed);
-  long long lot = rest / (2LL * pool_threads);
-  if (lot < 1) lot = 1;
-  if (lot > MAX_LOT) lot = MAX_LOT;
-  long long before = node_pool.fetch_sub(lot, std::memory_order_relaxed);
-  if (before <= 0) return 0;
-  return static_cast<int>(before < lot ? before : lot);
 }
 
 void StartHelpers(int count, int last_depth) {
@@ -207,12 +178,12 @@ void StartHelpers(int count, int last_depth) {
   if (count <= 1) return;
   int helpers = GrowPool(count - 1);
   if (helpers == 0) return;
-  for (int i = 0; i < MAX_SEARCH_THREADS; ++i) helper_counts[i].nodes.store(0, std::memory_order_relaxed);
+  ClearPublishedNodes();
   SavePosition(&root.position);
   root.allowed_count = AllowedRootMoves(root.allowed);
   root.last_depth = last_depth;
   root.thread_count = helpers + 1;
-  helpers_stop.store(false, std::memory_order_relaxed);
+  SetStop(false);
   {
     std::lock_guard<std::mutex> lock(pool_mutex);
     job_helpers = helpers;
@@ -224,35 +195,29 @@ void StartHelpers(int count, int last_depth) {
   helpers_counted = helpers;
 }
 
+// A search that spent its node pool waits for the helpers to spend the lots
+// they hold, which they do within a poll each, so that the search counts
+// its limit to the node; any other end tells them to stop.
 void StopHelpers() {
   if (helpers_running == 0) return;
-  for (int i = 1; i <= helpers_running; ++i)
-    helper_counts[i].nodes_at_stop = helper_counts[i].nodes.load(std::memory_order_relaxed);
-  helpers_stop.store(true, std::memory_order_relaxed);
+  for (int i = 1; i <= helpers_running; ++i) helper_ends[i].nodes_at_stop = PublishedNodes(i);
+  if (!NodePoolSpent()) SetStop(true);
   WaitUntilIdle();
-  helpers_running = 0;
-}
-
-void WaitForHelpersToSpendTheirLots() {
-  if (helpers_running == 0) return;
-  WaitUntilIdle();
-  for (int i = 1; i <= helpers_running; ++i)
-    helper_counts[i].nodes_at_stop = helper_counts[i].nodes.load(std::memory_order_relaxed);
   helpers_running = 0;
 }
 
 long long HelperNodeCount(int index) {
-  return index >= 1 && index <= helpers_counted ? helper_counts[index].nodes.load(std::memory_order_relaxed) : 0;
+  return index >= 1 && index <= helpers_counted ? PublishedNodes(index) : 0;
 }
 
 bool HelperEndedByItself(int index) {
-  return index >= 1 && index <= helpers_counted && helper_counts[index].ended_by_itself;
+  return index >= 1 && index <= helpers_counted && helper_ends[index].ended_by_itself;
 }
 
 long long MostHelperNodesAfterStop() {
   long long most = 0;
   for (int i = 1; i <= helpers_counted; ++i) {
-    long long after = helper_counts[i].nodes.load(std::memory_order_relaxed) - helper_counts[i].nodes_at_stop;
+    long long after = PublishedNodes(i) - helper_ends[i].nodes_at_stop;
     if (after > most) most = after;
   }
   return most;
@@ -260,7 +225,7 @@ long long MostHelperNodesAfterStop() {
 
 long long HelperNodes() {
   long long sum = 0;
-  for (int i = 1; i <= helpers_counted; ++i) sum += helper_counts[i].nodes.load(std::memory_order_relaxed);
+  for (int i = 1; i <= helpers_counted; ++i) sum += PublishedNodes(i);
   return sum;
 }
 

@@ -14,9 +14,10 @@
 #include "eval/teval.h"
 #include "platform/settings.h"
 #include "search/deeptable.h"
-#include "search/driver.h"
+#include "search/limits.h"
 #include "search/history.h"
 #include "search/movepicker.h"
+#include "search/report.h"
 #include "search/rootmoves.h"
 #include "search/search.h"
 #include "search/searchthread.h"
@@ -558,6 +559,32 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
 }
 
 int TournamentRoot(int depth, int alpha, int beta) { return Search(depth, alpha, beta, false); }
+
+// Iterations after the first few start with a window this wide around the
+// last score, widened by this factor on each failure.
+static constexpr int ASPIRATION_FIRST_DEPTH = 5;
+static constexpr int ASPIRATION_WINDOW = 30;
+static constexpr int ASPIRATION_GROWTH = 2;
+
+int AspirationSearch(int depth, int last_score) {
+  if (depth < ASPIRATION_FIRST_DEPTH) return TournamentRoot(depth, -INFINITE_SCORE, INFINITE_SCORE);
+  int window = ASPIRATION_WINDOW;
+  int alpha = last_score - window;
+  int beta = last_score + window;
+  for (;;) {
+    if (alpha < -INFINITE_SCORE) alpha = -INFINITE_SCORE;
+    if (beta > INFINITE_SCORE) beta = INFINITE_SCORE;
+    int score = TournamentRoot(depth, alpha, beta);
+    window *= ASPIRATION_GROWTH;
+    if (score <= alpha && alpha > -INFINITE_SCORE) {
+      alpha = score - window;
+    } else if (score >= beta && beta < INFINITE_SCORE) {
+      beta = score + window;
+    } else {
+      return score;
+    }
+  }
+}
 
 Move TournamentTableMove() {
   DeepEntry entry;

@@ -16,6 +16,10 @@ void PrepareTournamentSearch();
 // score and leaves the line in pv[0]. A root move that raises alpha enters
 // pv[0] at once, so after a time-out pv[0][0] is the best move found so far.
 int TournamentRoot(int depth, int alpha, int beta);
+// One iteration at `depth`, its window centred on the previous iteration's
+// score and widened where the score falls out of it, until the score lies
+// inside: the score of a search with the full window.
+int AspirationSearch(int depth, int last_score);
 // Takes back every move and passed turn the search still has made, after
 // the time-out's jump out of it.
 void UnwindSearch();

@@ -400,9 +400,10 @@ TEST(SearchThreads, HelpersSearchUntilTheSearchEnds) {
 }
 
 // A helper told to stop leaves its search at its next poll, wherever it
-// is: within the 1,024 nodes between its polls, on top of the up to 1,024
-// its published count lagged behind when the stop was asked. A helper that
-// finished its iteration first would count tens of thousands more.
+// is. Its polls come every 1,024 nodes of each of its two counters, so
+// both its published count when the stop was asked and its count at the
+// next poll may lag by up to twice that: 4,096 nodes in all. A helper
+// that finished its iteration first would count tens of thousands more.
 TEST(SearchThreads, HelpersLeaveAtTheirNextPollOnStop) {
   InitEngineForTests();
   LoadFenText("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
@@ -414,7 +415,7 @@ TEST(SearchThreads, HelpersLeaveAtTheirNextPollOnStop) {
     time_target_ms = 0;
     SearchBestMove(OUTPUT_SILENT);
     for (int i = 1; i < 4; ++i) EXPECT_GT(HelperNodeCount(i), 0) << "helper " << i;
-    EXPECT_LE(MostHelperNodesAfterStop(), 2 * 1024) << "after " << limit_ms << " ms";
+    EXPECT_LE(MostHelperNodesAfterStop(), 4 * 1024) << "after " << limit_ms << " ms";
   }
   search_threads = 1;
   time_limit_ms = DEFAULT_TIME_LIMIT_MS;
