@@ -29,8 +29,10 @@ constexpr int SEARCH_TOURNAMENT = 1;
 extern int search_mode;
 
 // How the tournament search judges positions: the engine's evaluation, as
-// the classical search does, or the tapered evaluation made for it. The
-// classical search always uses the former.
+// the classical search does, the tapered evaluation made for it, or the
+// evaluation net learnt from its games. The classical search always uses
+// the first.
 constexpr int EVAL_CLASSIC = 0;
 constexpr int EVAL_TAPERED = 1;
+constexpr int EVAL_NNUE = 2;
 extern int tournament_eval;

@@ -7,11 +7,13 @@
 // restored whole by board/position.h), and the line table `pv`, the node
 // counters `nodes` and `qnodes` and the abort point, which the tournament
 // search shares with the classical one under the names that one gives
-// them (search/search.h). The evaluation's caches are the evaluation
-// module's own per-thread tables (eval/teval.cpp), below the search.
+// them (search/search.h). The tapered evaluation's caches are the
+// evaluation module's own per-thread tables (eval/teval.cpp), below the
+// search.
 #pragma once
 
 #include "board/defs.h"
+#include "eval/nnue.h"
 #include "search/movehistory.h"
 
 struct SearchThread {
@@ -34,6 +36,10 @@ struct SearchThread {
   long long nodes_done;
   int piece_to_at[MAX_PLY];
   int eval_at[MAX_PLY];
+  // The evaluation net's sums of each node of the line, the root's made
+  // afresh by each iteration and each child's from its parent by the move
+  // (or copied, for a passed turn): used only when the net evaluates.
+  NetAccumulator accumulators[MAX_PLY + 1];
 };
 
 extern constinit thread_local SearchThread this_thread;

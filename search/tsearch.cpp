@@ -11,7 +11,9 @@
 #include "board/pieceset.h"
 #include "board/see.h"
 #include "eval/eval.h"
+#include "eval/nnue.h"
 #include "eval/teval.h"
+#include "platform/check.h"
 #include "platform/settings.h"
 #include "search/deeptable.h"
 #include "search/limits.h"
@@ -126,7 +128,50 @@ static inline int ScoreFromTable(int score) {
   return score;
 }
 
-static inline int StaticEval() { return tournament_eval == EVAL_TAPERED ? EvaluateTapered() : Evaluate(); }
+static inline bool NetEvaluates() { return tournament_eval == EVAL_NNUE; }
+
+// A net may score past any bound its weights allow: its scores stay below
+// the mates'.
+static constexpr int NET_SCORE_LIMIT = MATE_BOUND - 1;
+
+#ifdef VARNHOLT_CHECKS
+// Whether the sums the line carries down are what a fresh count gives.
+static bool NetSumsAreFresh() {
+  NetAccumulator fresh;
+  RefreshNetAccumulatorPortable(&fresh);
+  const NetAccumulator& kept = this_thread.accumulators[ply];
+  for (int p = 0; p < 2; ++p)
+    for (int i = 0; i < NetHiddenSize(); ++i)
+      if (fresh.values[p][i] != kept.values[p][i]) return false;
+  return true;
+}
+#endif
+
+static inline int NetScore() {
+  CHECK_INVARIANT(NetSumsAreFresh(), "search");
+  int score = EvaluateNet(this_thread.accumulators[ply], side);
+  return score > NET_SCORE_LIMIT ? NET_SCORE_LIMIT : score < -NET_SCORE_LIMIT ? -NET_SCORE_LIMIT : score;
+}
+
+static inline int StaticEval() {
+  if (NetEvaluates()) return NetScore();
+  return tournament_eval == EVAL_TAPERED ? EvaluateTapered() : Evaluate();
+}
+
+// Every move the search makes: the net's sums of the child follow from
+// the parent's and what the move does, read before it is made.
+static inline bool MakeCountedMove(Move move) {
+  if (!NetEvaluates()) return MakeSearchMove(move);
+  const NetMoveChange change = DescribeNetMove(move);
+  if (!MakeSearchMove(move)) return false;
+  ApplyMoveToAccumulator(this_thread.accumulators[ply - 1], &this_thread.accumulators[ply], change);
+  return true;
+}
+
+// A search from the current position: its net sums afresh.
+static inline void PrepareRoot() {
+  if (NetEvaluates()) RefreshNetAccumulator(&this_thread.accumulators[ply]);
+}
 
 static inline bool IsQuiet(Move move) { return (move.bits & (MOVE_CAPTURE | MOVE_PROMOTION)) == 0; }
 
@@ -176,7 +221,7 @@ MoveContext LineContext() { return ContextHere(); }
 
 bool MakeLineMove(Move move) {
   this_thread.piece_to_at[ply] = PieceTo(side, board[move.from].piece, move.to);
-  return MakeSearchMove(move);
+  return MakeCountedMove(move);
 }
 
 bool MakeLineNullMove() {
@@ -186,6 +231,7 @@ bool MakeLineNullMove() {
   // The slot still holds a move an earlier sibling made: the reply must
   // not take that move's countermove for one made against it.
   this_thread.piece_to_at[ply] = NO_PIECE_TO;
+  if (NetEvaluates()) this_thread.accumulators[ply + 1] = this_thread.accumulators[ply];
   return MakeNullMove();
 }
 
@@ -233,7 +279,7 @@ static int QuietChecks(int alpha, int beta, int best) {
   for (int i = ply_first[ply]; i < ply_end[ply]; ++i) {
     Move move = move_list[i].move;
     if (!IsQuiet(move) || (move.bits & MOVE_CASTLE) || !MightGiveCheck(move)) continue;
-    if (!MakeSearchMove(move)) continue;
+    if (!MakeCountedMove(move)) continue;
     if (!InCheck(side)) {
       TakeBack();
       continue;
@@ -315,7 +361,7 @@ static int Quiesce(int alpha, int beta, bool checks) {
     // winning its victim with a margin to spare.
     if (!in_check && !(move.bits & MOVE_PROMOTION) && stand_pat + exchange_value[VictimOf(move)] + DELTA_MARGIN <= alpha)
       continue;
-    if (!MakeSearchMove(move)) continue;
+    if (!MakeCountedMove(move)) continue;
     int score = -Quiesce(-beta, -alpha, false);
     TakeBack();
     if (score > best) {
@@ -558,7 +604,10 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
   return best_score;
 }
 
-int TournamentRoot(int depth, int alpha, int beta) { return Search(depth, alpha, beta, false); }
+int TournamentRoot(int depth, int alpha, int beta) {
+  PrepareRoot();
+  return Search(depth, alpha, beta, false);
+}
 
 // Iterations after the first few start with a window this wide around the
 // last score, widened by this factor on each failure.
@@ -595,10 +644,14 @@ Move TournamentTableMove() {
   return NO_MOVE;
 }
 
-int CaptureSearch(int alpha, int beta) { return Quiesce(alpha, beta, false); }
+int CaptureSearch(int alpha, int beta) {
+  PrepareRoot();
+  return Quiesce(alpha, beta, false);
+}
 
 bool ProbCutRefutesHere(int depth, int beta, int* score) {
   const TableHint table = ProbeTable(depth, beta - 1, beta, false);
+  PrepareRoot();
   return ProbCutRefutes(depth, beta, StaticEval(), table, score);
 }
 
