@@ -39,6 +39,24 @@ NNUE_NODES ?= 5000
 NNUE_JOBS ?= $(JOBS)
 NNUE_SEED ?= 1
 NNUE_NICE ?= 10
+# Its trainer: `make nnue-train` trains the net (768 -> NNUE_HIDDEN) x 2 -> 1
+# on every NNUE_DIR/data-*.bin (a file still being written is read up to its
+# last whole record), NNUE_THREADS threads, NNUE_EPOCHS epochs; after each
+# epoch NNUE_TRAIN_DIR holds the float checkpoint and net-epochN.vnn.
+# NNUE_RESUME=1 goes on from the checkpoint there; NNUE_START=<net file or
+# checkpoint> starts from that net instead of random weights.
+NNUE_TRAIN_DIR ?= cache/nnue-train
+NNUE_EPOCHS ?= 20
+NNUE_HIDDEN ?= 256
+NNUE_THREADS ?= $(JOBS)
+NNUE_LR ?= 0.001
+NNUE_LR_DROP ?= 0.3
+NNUE_DROP_EVERY ?= 8
+NNUE_BATCH ?= 16384
+NNUE_LAMBDA ?= 0.5
+NNUE_VALIDATE_SHARE ?= 0.02
+NNUE_TRAIN_SEED ?= 1
+NNUE_TRAIN_NICE ?= 5
 
 # The self-play runner (selfplay/): `make selfplay-openings` makes the
 # balanced opening set, judged by the current build; `make selfplay` plays
@@ -70,7 +88,8 @@ INSTALLED_DATA_DIR = $(DESTDIR)$(PREFIX)/share/varnholt
 DATA_FILES = varnholt_5_00.ini varnholt.vbk
 
 .PHONY: all deps build run test test-release test-asan test-tsan test-fuzz fuzz fuzz-build bench clean \
-        install install-files uninstall tune-data tune-games tune selfplay-openings selfplay nnue-data
+        install install-files uninstall tune-data tune-games tune selfplay-openings selfplay nnue-data \
+        nnue-train
 
 # The default goal builds the program. With EXE=<path> (as OpenBench asks)
 # it builds only the program, without the tests, and copies it to that path.
@@ -197,6 +216,14 @@ tune: build
 nnue-data: build
 	$(BUILD_DIR)/nnue/varnholt_nnue_datagen --out $(NNUE_DIR) --positions $(NNUE_POSITIONS) --jobs $(NNUE_JOBS) \
 	  --nodes $(NNUE_NODES) --seed $(NNUE_SEED) --book run/varnholt.vbk --nice $(NNUE_NICE)
+
+nnue-train: build
+	@[ -n "$(wildcard $(NNUE_DIR)/data-*.bin)" ] || { echo "make nnue-train needs $(NNUE_DIR)/data-*.bin (make nnue-data)"; exit 2; }
+	nice -n $(NNUE_TRAIN_NICE) $(BUILD_DIR)/nnue/varnholt_nnue_train --out $(NNUE_TRAIN_DIR) --hidden $(NNUE_HIDDEN) \
+	  --epochs $(NNUE_EPOCHS) --threads $(NNUE_THREADS) --lr $(NNUE_LR) --lr-drop $(NNUE_LR_DROP) \
+	  --drop-every $(NNUE_DROP_EVERY) --batch $(NNUE_BATCH) --lambda $(NNUE_LAMBDA) --seed $(NNUE_TRAIN_SEED) \
+	  --validate-share $(NNUE_VALIDATE_SHARE) --growing $(if $(NNUE_RESUME),--resume $(NNUE_TRAIN_DIR)) \
+	  $(if $(NNUE_START),--start $(NNUE_START)) $(sort $(wildcard $(NNUE_DIR)/data-*.bin))
 
 selfplay-openings: build
 	@mkdir -p $(SELFPLAY_DIR)

@@ -129,7 +129,8 @@ static std::string At(const std::string& path, long long offset, const std::stri
   return path + ": " + what + " at byte offset " + std::to_string(offset);
 }
 
-long long CheckPackedFile(const std::string& path, bool cut_partial, std::string* error) {
+// The header's check and the file's length; -1 on a fault.
+static long long CheckedLength(const std::string& path, std::string* error) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
     *error = path + ": cannot be read";
@@ -152,6 +153,12 @@ long long CheckPackedFile(const std::string& path, bool cut_partial, std::string
     *error = At(path, 8, "a record size other than 32");
     return -1;
   }
+  return length;
+}
+
+long long CheckPackedFile(const std::string& path, bool cut_partial, std::string* error) {
+  long long length = CheckedLength(path, error);
+  if (length < 0) return -1;
   long long body = length - PACKED_HEADER_BYTES;
   long long records = body / PACKED_RECORD_BYTES;
   long long whole_end = PACKED_HEADER_BYTES + records * PACKED_RECORD_BYTES;
@@ -171,9 +178,9 @@ long long CheckPackedFile(const std::string& path, bool cut_partial, std::string
   return records;
 }
 
-bool ReadPackedFile(const std::string& path, std::vector<PackedPosition>* out, std::string* error) {
-  long long records = CheckPackedFile(path, false, error);
-  if (records < 0) return false;
+// Reads and checks the first `records` records.
+static bool ReadRecords(const std::string& path, long long records, std::vector<PackedPosition>* out,
+                        std::string* error) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
     *error = path + ": cannot be read";
@@ -200,4 +207,16 @@ bool ReadPackedFile(const std::string& path, std::vector<PackedPosition>* out, s
     }
   }
   return true;
+}
+
+bool ReadPackedFile(const std::string& path, std::vector<PackedPosition>* out, std::string* error) {
+  long long records = CheckPackedFile(path, false, error);
+  return records >= 0 && ReadRecords(path, records, out, error);
+}
+
+bool ReadGrowingPackedFile(const std::string& path, std::vector<PackedPosition>* out, std::string* error) {
+  long long length = CheckedLength(path, error);
+  if (length < 0) return false;
+  error->clear();
+  return ReadRecords(path, (length - PACKED_HEADER_BYTES) / PACKED_RECORD_BYTES, out, error);
 }

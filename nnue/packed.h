@@ -77,3 +77,7 @@ long long CheckPackedFile(const std::string& path, bool cut_partial, std::string
 // Reads every record of a file, checking each; false with the message on
 // the first fault, and nothing appended.
 bool ReadPackedFile(const std::string& path, std::vector<PackedPosition>* out, std::string* error);
+// The same for a file that its generator may still be appending to: the
+// whole records it holds at the time of the call, a partial last record
+// left alone (neither refused nor cut off).
+bool ReadGrowingPackedFile(const std::string& path, std::vector<PackedPosition>* out, std::string* error);
