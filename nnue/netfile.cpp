@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-static const char NET_MAGIC[8] = {'V', 'N', 'H', 'N', 'E', 'T', '0', '1'};
 static constexpr int PIECE_TYPES = 6;
 static constexpr int CHECKSUM_BYTES = 8;
 static constexpr uint64_t FNV_OFFSET = 0xcbf29ce484222325ULL;
@@ -17,12 +16,12 @@ void FeaturesOf(const NetPosition& position, NetFeatures* out) {
     int color = position.code[i] / PIECE_TYPES;
     int type = position.code[i] % PIECE_TYPES;
     for (int perspective = 0; perspective < 2; ++perspective)
-      out->index[perspective][i] = static_cast<uint16_t>(NetFeatureIndex(perspective, color, type, position.square[i]));
+      out->index[perspective][i] = static_cast<uint16_t>(PieceFeature(perspective, color, type, position.square[i]));
   }
 }
 
 bool NetHiddenSupported(int hidden) {
-  return hidden >= NET_MIN_HIDDEN && hidden <= NET_MAX_HIDDEN && hidden % NET_HIDDEN_STEP == 0;
+  return hidden >= NET_MIN_HIDDEN && hidden <= MAX_NET_HIDDEN && hidden % NET_HIDDEN_STEP == 0;
 }
 
 static void Put(std::vector<uint8_t>* bytes, uint64_t value, int count) {
@@ -35,7 +34,7 @@ static uint64_t Get(const uint8_t* at, int count) {
   return value;
 }
 
-static uint64_t Fnv1a64(const uint8_t* data, size_t size) {
+static uint64_t FileChecksum(const uint8_t* data, size_t size) {
   uint64_t hash = FNV_OFFSET;
   for (size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * FNV_PRIME;
   return hash;
@@ -59,7 +58,7 @@ std::vector<uint8_t> EncodeNet(const QuantisedNet& net) {
   Put(&bytes, static_cast<uint32_t>(net.output_bias), 4);
   Put(&bytes, static_cast<uint32_t>(net.provenance.size()), 4);
   bytes.insert(bytes.end(), net.provenance.begin(), net.provenance.end());
-  Put(&bytes, Fnv1a64(bytes.data(), bytes.size()), CHECKSUM_BYTES);
+  Put(&bytes, FileChecksum(bytes.data(), bytes.size()), CHECKSUM_BYTES);
   return bytes;
 }
 
@@ -83,7 +82,7 @@ static bool CheckHeader(const std::vector<uint8_t>& bytes, const std::string& na
   if (bytes.size() < NET_HEADER_BYTES)
     return Refuse(name, AtOffset("a header cut short", bytes.size()), error);
   uint64_t hidden = Get(bytes.data() + 8, 4);
-  if (hidden > NET_MAX_HIDDEN || !NetHiddenSupported(static_cast<int>(hidden)))
+  if (hidden > MAX_NET_HIDDEN || !NetHiddenSupported(static_cast<int>(hidden)))
     return Refuse(name, AtOffset("a hidden size of " + std::to_string(hidden) + ", not a multiple of 16 from 16 to 1024", 8),
                   error);
   const uint64_t expected[3] = {NET_QA, NET_QB, NET_SCALE};
@@ -125,7 +124,7 @@ bool DecodeNet(const std::vector<uint8_t>& bytes, const std::string& name, Quant
   size_t provenance_at = ProvenanceAt(hidden);
   if (!CheckLength(bytes, name, provenance_at, error)) return false;
   size_t checksum_at = bytes.size() - CHECKSUM_BYTES;
-  if (Fnv1a64(bytes.data(), checksum_at) != Get(bytes.data() + checksum_at, CHECKSUM_BYTES))
+  if (FileChecksum(bytes.data(), checksum_at) != Get(bytes.data() + checksum_at, CHECKSUM_BYTES))
     return Refuse(name, AtOffset("a checksum that does not match the file's bytes", checksum_at), error);
   size_t n = static_cast<size_t>(hidden);
   const uint8_t* at = bytes.data() + NET_HEADER_BYTES;

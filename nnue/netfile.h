@@ -20,21 +20,17 @@
 #include <string>
 #include <vector>
 
+// The format's constants (NET_FEATURES, NET_QA, NET_QB, NET_SCALE, the
+// hidden sizes, the magic), one definition shared with the engine's reader.
+#include "eval/nnue_file.h"
 #include "nnue/packed.h"
 
-constexpr int NET_FEATURES = 768;
-constexpr int NET_QA = 255;
-constexpr int NET_QB = 64;
-constexpr int NET_SCALE = 320;  // points per unit of the net's output
-constexpr int NET_MIN_HIDDEN = 16;
-constexpr int NET_MAX_HIDDEN = 1024;
-constexpr int NET_HIDDEN_STEP = 16;  // the engine's vector width in int16
-constexpr int NET_HEADER_BYTES = 24;
+constexpr int NET_MIN_HIDDEN = NET_HIDDEN_STEP;
 
 // The feature of a piece (colour, type pawn 0 .. king 5, square a1 = 0) as
 // perspective `perspective` sees it: its own pieces first, the board turned
 // for black, so that a position and its colour mirror share one net.
-inline int NetFeatureIndex(int perspective, int color, int type, int square) {
+inline int PieceFeature(int perspective, int color, int type, int square) {
   return (color == perspective ? 0 : 384) + type * 64 + (perspective == 0 ? square : square ^ 56);
 }
 

@@ -96,7 +96,7 @@ static Settings Parse(int argc, char** argv) {
   }
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--hidden") s.hidden = static_cast<int>(NumberArgument(argc, argv, &i, 1, NET_MAX_HIDDEN));
+    if (a == "--hidden") s.hidden = static_cast<int>(NumberArgument(argc, argv, &i, 1, MAX_NET_HIDDEN));
     else if (a == "--epochs") s.epochs = static_cast<int>(NumberArgument(argc, argv, &i, 1, 1e6));
     else if (a == "--lr") s.lr = NumberArgument(argc, argv, &i, 1e-9, 1);
     else if (a == "--lr-drop") s.lr_drop = NumberArgument(argc, argv, &i, 1e-6, 1);

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "engine_setup.h"
+#include "eval/nnue.h"
+#include "eval/nnue_file.h"
 #include "nnue/checkpoint.h"
 #include "nnue/netfile.h"
 #include "nnue/packed.h"
@@ -436,6 +440,56 @@ TEST(NnueNetFile, RefusesDamagedFilesWithTheReason) {
   std::string error;
   EXPECT_FALSE(ReadNetFile(dir / "absent.vnn", &net, &error));
   EXPECT_NE(error.find("cannot be read"), std::string::npos) << error;
+}
+
+// The engine's own reader and inference (eval/), written apart from the
+// trainer from the same format: it reads the trainer's file to the same
+// parameters, writes them back to the same bytes, and scores positions of
+// both colours to move as the trainer's integer evaluation does.
+TEST(NnueNetFile, EngineReadsTheTrainersFileAndScoresAlike) {
+  QuantisedNet trained = Quantise(SpreadNet(256, 29, 0.5));
+  trained.provenance = "cross-check";
+  std::vector<uint8_t> bytes = EncodeNet(trained);
+  NetParameters engine_net;
+  uint64_t checksum = 0;
+  std::string error;
+  ASSERT_TRUE(DecodeNet(bytes.data(), bytes.size(), "trainer net", &engine_net, &checksum, &error)) << error;
+  EXPECT_EQ(engine_net.hidden, trained.hidden);
+  EXPECT_EQ(engine_net.feature_weights, trained.feature_weights);
+  EXPECT_EQ(engine_net.feature_bias, trained.feature_bias);
+  EXPECT_EQ(engine_net.output_weights, trained.output_weights);
+  EXPECT_EQ(engine_net.output_bias, trained.output_bias);
+  EXPECT_EQ(engine_net.provenance, trained.provenance);
+  EXPECT_EQ(EncodeNet(engine_net), bytes);
+
+  InitEngineForTests();
+  ASSERT_TRUE(LoadNetImage(bytes.data(), bytes.size(), "trainer net", &error)) << error;
+  const char* fens[] = {
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+      "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1",
+      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+      "8/8/8/4k3/8/8/3QK3/8 b - - 0 1",
+      "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1",
+      "r1bq1rk1/ppp2ppp/2np1n2/2b1p3/2B1P3/2NP1N2/PPP2PPP/R1BQ1RK1 b - - 0 7",
+  };
+  std::set<int> scores;
+  for (const char* fen : fens) {
+    LoadFenText(fen);
+    NetPosition position;
+    std::string why;
+    ASSERT_TRUE(UnpackPosition(PackCurrentPosition(0, RESULT_DRAW, 0), &position, &why)) << why;
+    NetFeatures features;
+    FeaturesOf(position, &features);
+    NetAccumulator accumulator;
+    RefreshNetAccumulator(&accumulator);
+    int engine_score = EvaluateNet(accumulator, position.side);
+    EXPECT_EQ(engine_score, QuantisedScore(trained, features)) << fen;
+    scores.insert(engine_score);
+  }
+  EXPECT_GT(scores.size(), 4u) << "the positions should not score alike";
+  UseBuiltInNet();
 }
 
 TEST(NnueCheckpoint, KeepsTheNetAdamAndHistoryAndRefusesDamage) {
