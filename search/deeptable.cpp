@@ -70,6 +70,10 @@ static DeepBucket* BucketOf(uint64_t key) {
 
 void AgeDeepTable() { search_age = (search_age + 1) & AGE_MASK; }
 
+void PrefetchDeep(uint64_t key) {
+  if (DeepBucketCount() != 0) __builtin_prefetch(BucketOf(key));
+}
+
 // An empty slot is all zeros: its key reads as 0, which no position has.
 int ProbeDeep(uint64_t key, DeepEntry* found) {
   DeepBucket* bucket = BucketOf(key);

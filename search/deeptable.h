@@ -34,6 +34,8 @@ inline uint16_t MoveCode(Move move) {
 void AgeDeepTable();
 // The number of buckets the table memory holds (0 when there is none).
 uint64_t DeepBucketCount();
+// Starts loading the bucket of `key` into the cache, for a probe soon.
+void PrefetchDeep(uint64_t key);
 // Copies the entry of `key` into *found and answers 1, or answers 0.
 int ProbeDeep(uint64_t key, DeepEntry* found);
 // The permille of the first entries (a thousand, or all of a smaller

@@ -159,8 +159,10 @@ static inline int StaticEval() {
 }
 
 // Every move the search makes: the net's sums of the child follow from
-// the parent's and what the move does, read before it is made.
+// the parent's and what the move does, read before it is made, and the
+// child's table bucket starts loading first, while the move is made.
 static inline bool MakeCountedMove(Move move) {
+  PrefetchDeep(board_key ^ MoveKeyChange(move));
   if (!NetEvaluates()) return MakeSearchMove(move);
   const NetMoveChange change = DescribeNetMove(move);
   if (!MakeSearchMove(move)) return false;

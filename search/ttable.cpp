@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "board/board.h"
+#include "platform/memory.h"
 #include "search/history.h"
 
 int tt_entries;
@@ -36,7 +37,7 @@ void AllocateTable() {
     AllocationFailed();
   }
   tt_entries = static_cast<int>(entries);
-  tt_base = static_cast<TTEntry*>(std::malloc(static_cast<size_t>(tt_entries) * sizeof(TTEntry)));
+  tt_base = static_cast<TTEntry*>(AllocateLargeBlock(static_cast<size_t>(tt_entries) * sizeof(TTEntry)));
   if (tt_base == nullptr) AllocationFailed();
   std::printf("Transposition table memory allocated.\n");
   std::printf("Table size: %d\tTable memory footprint: %d MB\n", tt_entries, tt_size_mb);
@@ -47,9 +48,9 @@ void AllocateTable() {
 static int ReplaceTable(double entries) {
   if (!IsUsableSize(entries)) return 0;
   int count = static_cast<int>(entries);
-  auto* table = static_cast<TTEntry*>(std::malloc(static_cast<size_t>(count) * sizeof(TTEntry)));
+  auto* table = static_cast<TTEntry*>(AllocateLargeBlock(static_cast<size_t>(count) * sizeof(TTEntry)));
   if (table == nullptr) return 0;
-  std::free(tt_base);
+  FreeLargeBlock(tt_base);
   tt_base = table;
   tt_entries = count;
   ClearTable();
@@ -78,7 +79,7 @@ void ClearTable() {
 }
 
 void FreeTable() {
-  std::free(tt_base);
+  FreeLargeBlock(tt_base);
   tt_base = nullptr;
   std::printf("Transposition table memory freed.\n");
 }
