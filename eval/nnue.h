@@ -69,7 +69,7 @@ bool NetUsesAvx2();
 // in use and sets `error` to the file's name and the reason.
 bool LoadNetFile(const char* path, std::string* error);
 // The same for a file image in memory, named `name` in messages and in
-// NetDescription.
+// NetDescription ("built-in net" when `name` is null).
 bool LoadNetImage(const uint8_t* data, size_t size, const char* name, std::string* error);
 // Goes back to the net built into the program.
 void UseBuiltInNet();
