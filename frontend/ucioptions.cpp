@@ -52,7 +52,8 @@ void SizeTableForUci() {
 }
 
 // A spin's number held within its range; false, after saying what the
-// option needs, when the value is no number an int can hold.
+// option needs, when the value starts with no number or with one beyond a
+// long.
 static bool ReadSpin(const UciOption& option, const char* value, int* out) {
   char* end = nullptr;
   errno = 0;

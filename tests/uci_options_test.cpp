@@ -334,3 +334,21 @@ TEST(UciOptionsProgram, DefaultsSentBackLeaveTheHandshakeAsItWas) {
   EXPECT_EQ(std::vector<std::string>(again.begin() + uci_option_count, again.end()), listing) << second.output;
   EXPECT_EQ(second.output.find("info string no option"), std::string::npos) << second.output;
 }
+
+// The table's string kind, as its one string row (BookFile) uses it: the
+// listing shows the row's text, "<empty>" for none, and what a set took
+// replaces it, while a value the setter refuses leaves it.
+TEST(UciOptionsProgram, AStringRowListsWhatItsSetterTook) {
+  const std::string book = ReadFile(std::string(VARNHOLT_SOURCE_DIR) + "/run/varnholt.vbk");
+  const RunResult run = RunUciScript(
+      "uci\nsetoption name BookFile value other.vbk\nuci\nsetoption name bookfile value missing.vbk\nuci\nquit\n",
+      {{"other.vbk", book}, {"varnholt_5_00.ini", "#OPENING_BOOK_FILENAME \n"}});
+  EXPECT_EQ(run.exit_code, 0);
+  std::vector<std::string> shown;
+  for (const std::string& line : OptionLines(run.output))
+    if (line.rfind("option name BookFile ", 0) == 0) shown.push_back(line);
+  EXPECT_EQ(shown, (std::vector<std::string>{"option name BookFile type string default <empty>",
+                                             "option name BookFile type string default other.vbk",
+                                             "option name BookFile type string default other.vbk"}))
+      << run.output;
+}
