@@ -46,12 +46,12 @@ NNUE_NICE ?= 10
 # NNUE_RESUME=1 goes on from the checkpoint there; NNUE_START=<net file or
 # checkpoint> starts from that net instead of random weights.
 NNUE_TRAIN_DIR ?= cache/nnue-train
-NNUE_EPOCHS ?= 20
+NNUE_EPOCHS ?= 40
 NNUE_HIDDEN ?= 256
 NNUE_THREADS ?= $(JOBS)
 NNUE_LR ?= 0.001
 NNUE_LR_DROP ?= 0.3
-NNUE_DROP_EVERY ?= 8
+NNUE_DROP_EVERY ?= 15
 NNUE_BATCH ?= 16384
 NNUE_LAMBDA ?= 0.5
 NNUE_VALIDATE_SHARE ?= 0.02

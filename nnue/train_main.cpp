@@ -2,10 +2,10 @@
 //
 //   varnholt_nnue_train --out DIR [options] DATA.bin...
 //     --hidden N         hidden neurons per perspective (256)
-//     --epochs E         epochs in all (20)
+//     --epochs E         epochs in all (40)
 //     --lr X             Adam's learning rate at the start (0.001)
 //     --lr-drop F        the rate's factor every --drop-every epochs (0.3)
-//     --drop-every K     (8)
+//     --drop-every K     (15)
 //     --batch B          positions per mini-batch (16384)
 //     --lambda L         the result's share of the target (0.5)
 //     --seed S           start weights, split and shuffles (1)
@@ -43,10 +43,10 @@ static constexpr const char* CHECKPOINT_NAME = "checkpoint.vck";
 
 struct Settings {
   int hidden = 256;
-  int epochs = 20;
+  int epochs = 40;
   double lr = 0.001;
   double lr_drop = 0.3;
-  int drop_every = 8;
+  int drop_every = 15;
   size_t batch = 16384;
   int threads = 0;
   std::string out, start, resume;
