@@ -13,6 +13,7 @@
 #include "board/keys.h"
 #include "board/notation.h"
 #include "search/driver.h"
+#include "search/newgame.h"
 #include "search/ttable.h"
 
 static constexpr int TABLE_MB = 64;

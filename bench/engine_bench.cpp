@@ -13,6 +13,7 @@
 #include "eval/eval.h"
 #include "platform/clock.h"
 #include "search/driver.h"
+#include "search/newgame.h"
 #include "search/search.h"
 #include "search/ttable.h"
 

@@ -1,5 +1,5 @@
-// The one position of the engine and the operations that set it up. Like
-// all the state a search writes, it is each thread's own (thread_local):
+// The one position of the engine (board/setup.h sets it up). Like all the
+// state a search writes, it is each thread's own (thread_local):
 // a search thread works on its copy. The tables are constant-initialised,
 // so other files reach them without a thread-local initialisation call.
 #pragma once
@@ -26,7 +26,3 @@ extern constinit thread_local int ply_end[MAX_PLY];
 extern constinit thread_local int history_table[HISTORY_SIZE];
 
 extern const char piece_char[8];
-
-void InitBoard();
-void NewGame(int clear_table);
-void ClearBoard();

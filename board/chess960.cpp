@@ -3,8 +3,6 @@
 #include <initializer_list>
 
 #include "board/board.h"
-#include "board/makemove.h"
-#include "board/pieceset.h"
 
 int chess960;
 int castle_rook_square[CASTLE_RIGHT_COUNT] = {7, 0, 63, 56};
@@ -24,9 +22,6 @@ static constexpr int KING_SIDE_KING_FILE = 6;   // g
 static constexpr int KING_SIDE_ROOK_FILE = 5;   // f
 static constexpr int QUEEN_SIDE_KING_FILE = 2;  // c
 static constexpr int QUEEN_SIDE_ROOK_FILE = 3;  // d
-static constexpr int BLACK_BACK_RANK_START = 56;
-
-static int BackRankStart(int color) { return color == WHITE ? 0 : BLACK_BACK_RANK_START; }
 
 void SetCastlingSquares(const int king_square[2], const int rook_square[CASTLE_RIGHT_COUNT]) {
   for (int s = 0; s < SQUARE_COUNT; ++s) castle_mask[s] = CASTLE_ALL;
@@ -75,32 +70,6 @@ void Chess960BackRank(int number, int8_t rank[8]) {
   rank[free_file(0)] = ROOK;
   rank[free_file(0)] = KING;
   rank[free_file(0)] = ROOK;
-}
-
-int SetUpChess960Start(int number, int clear_table) {
-  if (number < 0 || number >= CHESS960_POSITIONS) return 0;
-  NewGame(clear_table);
-  int8_t rank[8];
-  Chess960BackRank(number, rank);
-  int kings[2] = {-1, -1};
-  int rooks[CASTLE_RIGHT_COUNT] = {-1, -1, -1, -1};
-  for (int color = WHITE; color <= BLACK; ++color) {
-    for (int f = 0; f < 8; ++f) {
-      int s = BackRankStart(color) + f;
-      board[s].piece = rank[f];
-      if (rank[f] == KING) kings[color] = s;
-    }
-    for (int f = 0; f < 8; ++f) {
-      if (rank[f] != ROOK) continue;
-      int s = BackRankStart(color) + f;
-      rooks[CastleRightIndex(color, s < kings[color])] = s;
-    }
-  }
-  RebuildPieceSets();
-  SetCastlingSquares(kings, rooks);
-  castle = CASTLE_ALL;
-  PositionSetUp();
-  return 1;
 }
 
 bool Castle960Of(Move move, Castle960* c) {

@@ -23,6 +23,10 @@ constexpr int CASTLE_RIGHT_COUNT = 4;
 inline int CastleRightIndex(int color, bool queen_side) { return 2 * color + (queen_side ? 1 : 0); }
 inline int CastleRightBit(int index) { return 1 << index; }
 
+// The first square of a colour's back rank: a1 or a8.
+constexpr int BLACK_BACK_RANK_START = 56;
+inline int BackRankStart(int color) { return color == WHITE ? 0 : BLACK_BACK_RANK_START; }
+
 // The rook's start square of each right (-1: the right has no rook), the
 // king's of each colour (-1: no king on its first rank).
 extern int castle_rook_square[CASTLE_RIGHT_COUNT];
@@ -42,9 +46,6 @@ void SetCastlingSquares(const int king_square[2], const int rook_square[CASTLE_R
 // The back rank of start position `number` (0..959) by Scharnagl's
 // numbering: piece codes for files a..h.
 void Chess960BackRank(int number, int8_t rank[8]);
-// Sets up start position `number` with every right, as NewGame sets up the
-// normal start (518 is that start). Refused (0) outside 0..959.
-int SetUpChess960Start(int number, int clear_table);
 
 // What a 960 castle moves: the king and rook squares before and after.
 struct Castle960 {

@@ -1,10 +1,10 @@
 #include "board/makemove.h"
 
-#include "board/attack.h"
 #include "board/board.h"
 #include "board/chess960.h"
 #include "board/keys.h"
 #include "board/pieceset.h"
+#include "board/squareattack.h"
 #include "platform/check.h"
 
 constinit thread_local UndoEntry undo_stack[UNDO_STACK_SIZE] = {};

@@ -10,6 +10,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/pieceset.h"
+#include "board/setup.h"
 
 static constexpr int FEN_READ_LIMIT = 256;
 static constexpr int BENCH_HPLY = 20;
@@ -231,10 +232,10 @@ static void ReadCastle960Rights(const char* word) {
   SetCastlingSquares(kings, rooks);
 }
 
-int LoadFEN(const char* filename) {
+int LoadFENPosition(const char* filename) {
   std::FILE* f = std::fopen(filename, "r");
   if (f == nullptr) {
-    NewGame(1);
+    SetUpStartPosition();
     ClearBoard();
     PositionSetUp();
     return 0;
@@ -243,14 +244,14 @@ int LoadFEN(const char* filename) {
   size_t length = std::fread(text, 1, FEN_READ_LIMIT, f);
   std::fclose(f);
   text[length] = 0;
-  SetUpFEN(text, 1);
+  SetUpFENPosition(text);
   return 1;
 }
 
 // The fields after the placement default as a short file leaves them: white
 // to move, no castling, no en-passant square, the counters at 0 and 1.
-void SetUpFEN(const char* text, int clear_table) {
-  NewGame(clear_table);
+void SetUpFENPosition(const char* text) {
+  SetUpStartPosition();
   ClearBoard();
   const char* rest = ReadPlacement(text);
   char side_word[16] = "";

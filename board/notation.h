@@ -14,13 +14,14 @@ void PrintBoard();
 void PrintMoveList(int legal_only);
 void PlacePiece(const char* word);
 // Sets up the position a FEN file names; 0, with an empty board, when the
-// file cannot be opened. Only its first 256 bytes are read.
-int LoadFEN(const char* filename);
-// Sets up the position of a FEN text by the rules of LoadFEN, which reads a
-// file's text through here; the table is cleared with clear_table 1 and kept
-// with 0, as by NewGame. The text is taken as it is: FenProblem tells a
+// file cannot be opened. Only its first 256 bytes are read. The position
+// alone: LoadFEN (search/newgame.h) clears the table with it.
+int LoadFENPosition(const char* filename);
+// Sets up the position of a FEN text by the rules of LoadFENPosition, which
+// reads a file's text through here; SetUpFEN (search/newgame.h) clears the
+// table with it when asked. The text is taken as it is: FenProblem tells a
 // sound one.
-void SetUpFEN(const char* text, int clear_table);
+void SetUpFENPosition(const char* text);
 // The move number of a loaded position is counted in hply without undo
 // records; it is kept up to where the game still has room for this many
 // half-moves of play (and a search on top of them).

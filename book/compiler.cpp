@@ -11,6 +11,7 @@
 #include "book/book.h"
 #include "platform/clock.h"
 #include "platform/text.h"
+#include "search/newgame.h"
 
 // Longest SAN a game needs (Qa1xb2+, exd8=Q+) fits; anything longer is not
 // a move.

@@ -10,6 +10,7 @@
 #include "book/book.h"
 #include "platform/clock.h"
 #include "platform/datapath.h"
+#include "search/newgame.h"
 #include "search/strength.h"
 #include "search/ttable.h"
 

@@ -18,6 +18,7 @@
 #include "frontend/ucioptions.h"
 #include "platform/text.h"
 #include "platform/uciinput.h"
+#include "search/newgame.h"
 #include "search/tsearch.h"
 #include "search/driver.h"
 #include "search/rootmoves.h"

@@ -19,6 +19,7 @@
 #include "frontend/timecontrol.h"
 #include "platform/uciinput.h"
 #include "search/driver.h"
+#include "search/newgame.h"
 #include "search/search.h"
 #include "search/strength.h"
 #include "search/threads.h"

@@ -8,6 +8,8 @@
 #include "board/keys.h"
 #include "board/makemove.h"
 #include "board/notation.h"
+#include "board/setup.h"
+#include "search/newgame.h"
 #include "engine_setup.h"
 #include "position_helpers.h"
 

@@ -13,6 +13,7 @@
 
 #include "book/book.h"
 #include "book/compiler.h"
+#include "search/newgame.h"
 #include "book_oracle.h"
 #include "engine_setup.h"
 #include "transcript.h"

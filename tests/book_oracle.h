@@ -17,6 +17,7 @@
 #include "board/makemove.h"
 #include "board/notation.h"
 #include "board/san.h"
+#include "search/newgame.h"
 
 struct BookRecord {
   uint64_t key;

@@ -11,6 +11,7 @@
 #include "book/book.h"
 #include "engine_setup.h"
 #include "frontend/config.h"
+#include "search/newgame.h"
 #include "position_helpers.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "board/board.h"
 #include "board/keys.h"
-#include "board/notation.h"
+#include "search/newgame.h"
 #include "search/ttable.h"
 
 void InitEngineForTests() {

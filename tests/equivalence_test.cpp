@@ -22,9 +22,11 @@
 #include "board/pieceset.h"
 #include "engine_setup.h"
 #include "position_helpers.h"
+#include "board/setup.h"
 #include "eval/eval.h"
 #include "reference_board.h"
 #include "reference_eval.h"
+#include "search/newgame.h"
 #include "search/ttable.h"
 
 namespace {

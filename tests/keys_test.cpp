@@ -6,6 +6,8 @@
 
 #include "board/board.h"
 #include "board/keys.h"
+#include "board/setup.h"
+#include "search/newgame.h"
 #include "engine_setup.h"
 #include "position_helpers.h"
 

@@ -14,6 +14,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "search/newgame.h"
 #include "engine_setup.h"
 #include "position_helpers.h"
 

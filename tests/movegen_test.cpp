@@ -7,6 +7,7 @@
 #include "board/board.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "search/newgame.h"
 #include "engine_setup.h"
 #include "position_helpers.h"
 

@@ -26,6 +26,7 @@
 #include "eval/nnue_builtin.h"
 #include "eval/nnue_file.h"
 #include "eval/nnue_material.h"
+#include "search/newgame.h"
 #include "engine_setup.h"
 
 namespace {

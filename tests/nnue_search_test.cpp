@@ -16,6 +16,7 @@
 #include "eval/nnue.h"
 #include "platform/settings.h"
 #include "search/driver.h"
+#include "search/newgame.h"
 #include "search/search.h"
 #include "search/searchthread.h"
 #include "search/tsearch.h"

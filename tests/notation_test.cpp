@@ -11,6 +11,8 @@
 #include "board/san.h"
 #include "engine_setup.h"
 #include "position_helpers.h"
+#include "board/setup.h"
+#include "search/newgame.h"
 #include "search/ttable.h"
 
 TEST(MoveText, CoordinateTextOfMoves) {

@@ -23,6 +23,7 @@
 #include "board/san.h"
 #include "book/book.h"
 #include "book/polyglot.h"
+#include "search/newgame.h"
 #include "engine_setup.h"
 #include "position_helpers.h"
 #include "transcript.h"

@@ -19,6 +19,7 @@
 #include "engine_setup.h"
 #include "search/deeptable.h"
 #include "search/history.h"
+#include "search/newgame.h"
 #include "search/search.h"
 #include "search/tsearch.h"
 

@@ -40,6 +40,7 @@
 #include "board/makemove.h"
 #include "board/movegen.h"
 #include "board/notation.h"
+#include "search/newgame.h"
 
 static constexpr int FAULT_AT_GO = 2;
 static constexpr long SPEND_RESERVE_MS = 300;

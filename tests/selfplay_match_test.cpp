@@ -27,6 +27,7 @@
 #include "board/pieceset.h"
 #include "board/san.h"
 #include "engine_setup.h"
+#include "search/newgame.h"
 #include "selfplay/openings.h"
 #include "selfplay/referee.h"
 #include "selfplay/results.h"

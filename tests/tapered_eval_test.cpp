@@ -23,6 +23,7 @@
 #include "platform/settings.h"
 #include "position_helpers.h"
 #include "search/driver.h"
+#include "search/newgame.h"
 #include "search/search.h"
 #include "search/ttable.h"
 #include "transcript.h"

@@ -22,6 +22,7 @@
 #include "position_helpers.h"
 #include "search/deeptable.h"
 #include "search/driver.h"
+#include "search/newgame.h"
 #include "search/search.h"
 #include "search/timeplan.h"
 #include "search/tsearch.h"

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 
 #include "board/board.h"
+#include "board/chess960.h"
+#include "board/keys.h"
 #include "engine_setup.h"
 #include "frontend/config.h"
 #include "frontend/ucioptions.h"
 #include "position_helpers.h"
+#include "search/newgame.h"
 #include "search/ttable.h"
 
 TEST(TTable, EntriesFromMegabytes) {
@@ -143,6 +149,39 @@ TEST(TTable, NewGameClearsOnlyWhenAsked) {
   EXPECT_EQ(ProbeTable(99, 0, -10, 10), 5);
   NewGame(1);
   EXPECT_EQ(ProbeTable(99, 0, -10, 10), TT_NO_SCORE);
+}
+
+// Every set-up that starts a game clears the table exactly as NewGame does:
+// with clear_table 1, never with 0; a FEN file always; a 960 number that
+// names no start refuses before it clears anything.
+TEST(TTable, GameSetUpsClearOnlyWhenAsked) {
+  InitEngineForTests();
+  std::string fen_file = testing::TempDir() + "ttable_setup.fen";
+  std::ofstream(fen_file) << "4k3/8/8/8/8/8/8/4K2R w K - 0 1\n";
+  struct Case {
+    const char* name;
+    std::function<void()> set_up;
+    bool clears;
+  };
+  const Case cases[] = {
+      {"NewGame 0", [] { NewGame(0); }, false},
+      {"NewGame 1", [] { NewGame(1); }, true},
+      {"SetUpFEN 0", [] { SetUpFEN("4k3/8/8/8/8/8/8/4K3 b - - 0 1", 0); }, false},
+      {"SetUpFEN 1", [] { SetUpFEN("4k3/8/8/8/8/8/8/4K3 b - - 0 1", 1); }, true},
+      {"SetUpChess960Start 0", [] { EXPECT_EQ(SetUpChess960Start(0, 0), 1); }, false},
+      {"SetUpChess960Start 1", [] { EXPECT_EQ(SetUpChess960Start(959, 1), 1); }, true},
+      {"SetUpChess960Start beyond", [] { EXPECT_EQ(SetUpChess960Start(CHESS960_POSITIONS, 1), 0); }, false},
+      {"SetUpChess960Start below", [] { EXPECT_EQ(SetUpChess960Start(-1, 1), 0); }, false},
+      {"LoadFEN", [&] { EXPECT_EQ(LoadFEN(fen_file.c_str()), 1); }, true},
+      {"LoadFEN missing", [] { EXPECT_EQ(LoadFEN("/nonexistent/folder/position.fen"), 0); }, true},
+  };
+  for (const Case& c : cases) {
+    StoreTable(99, 0, BOUND_EXACT, 5);
+    c.set_up();
+    EXPECT_EQ(ProbeTable(99, 0, -10, 10), c.clears ? TT_NO_SCORE : 5) << c.name;
+    EXPECT_EQ(board_key, ComputeKey()) << c.name;
+  }
+  std::remove(fen_file.c_str());
 }
 
 static std::string Occupancy(int lo, int hi, const std::map<int, int>& counts, int total) {

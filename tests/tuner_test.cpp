@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "board/board.h"
-#include "board/notation.h"
 #include "engine_setup.h"
 #include "eval/teval.h"
 #include "transcript.h"
+#include "search/newgame.h"
 #include "tune/tunedata.h"
 #include "tune/tuner.h"
 

@@ -23,6 +23,7 @@
 #include "platform/clock.h"
 #include "platform/settings.h"
 #include "search/driver.h"
+#include "search/newgame.h"
 #include "search/search.h"
 #include "search/tsearch.h"
 #include "search/ttable.h"

@@ -29,6 +29,7 @@
 #include "board/notation.h"
 #include "board/san.h"
 #include "search/driver.h"
+#include "search/newgame.h"
 #include "search/search.h"
 #include "search/ttable.h"
 #include "tune/quiet.h"

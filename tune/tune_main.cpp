@@ -22,8 +22,8 @@
 
 #include "board/board.h"
 #include "board/keys.h"
-#include "board/notation.h"
 #include "eval/teval.h"
+#include "search/newgame.h"
 #include "search/ttable.h"
 #include "tune/tunedata.h"
 #include "tune/tuner.h"

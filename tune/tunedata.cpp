@@ -5,8 +5,8 @@
 #include "board/attack.h"
 #include "board/board.h"
 #include "board/fencheck.h"
-#include "board/notation.h"
 #include "eval/teval.h"
+#include "search/newgame.h"
 
 // The result texts the data generator writes (printf's %g of 1, 0.5, 0).
 struct ResultForm {

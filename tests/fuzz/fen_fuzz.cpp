@@ -12,6 +12,7 @@
 #include "eval/eval.h"
 #include "fuzz_support.h"
 #include "search/driver.h"
+#include "search/newgame.h"
 
 static constexpr int EXERCISE_DEPTH = 2;
 static constexpr int EXERCISE_BUDGET = 400;

@@ -18,6 +18,7 @@
 #include "frontend/ucioptions.h"
 #include "position_snapshot.h"
 #include "search/driver.h"
+#include "search/newgame.h"
 #include "search/search.h"
 #include "search/ttable.h"
 

@@ -9,6 +9,7 @@
 #include "board/makemove.h"
 #include "book/book.h"
 #include "book/compiler.h"
+#include "search/newgame.h"
 #include "fuzz_support.h"
 
 static constexpr int SMALL_LIMIT_BYTES = 200;

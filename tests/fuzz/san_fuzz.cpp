@@ -9,6 +9,7 @@
 #include "board/notation.h"
 #include "board/san.h"
 #include "frontend/console.h"
+#include "search/newgame.h"
 #include "fuzz_support.h"
 
 static constexpr size_t COMPILER_TOKEN = 7;
