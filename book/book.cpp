@@ -131,6 +131,28 @@ int LoadBook(const char* name) {
   return 1;
 }
 
+// Room for every move of a position (never more than 218 in chess).
+static constexpr int MAX_BOOK_CHOICES = 256;
+static constexpr int RANDOM_BITS = 15;
+
+// A move drawn from the Polyglot book's moves for the position, each with a
+// chance in proportion to its weight; NO_MOVE when the book has none. The
+// choice is announced as the engine's own book's is.
+static Move ChoosePolyglotMove(const BookEntry* entries, int entry_count) {
+  Move moves[MAX_BOOK_CHOICES];
+  int weights[MAX_BOOK_CHOICES];
+  int count = PolyglotBookMoves(entries, entry_count, moves, weights, MAX_BOOK_CHOICES);
+  long long total = 0;
+  for (int i = 0; i < count; ++i) total += weights[i];
+  if (total == 0) return NO_MOVE;
+  // Two draws of the generator give 30 bits, more than any sum of weights.
+  long long draw = ((static_cast<long long>(NextRandom()) << RANDOM_BITS) | NextRandom()) % total;
+  int k = 0;
+  while (draw >= weights[k]) draw -= weights[k++];
+  if (!book_quiet) std::printf("Choosing move %i from %i possible moves in book.\n", k + 1, count);
+  return moves[k];
+}
+
 Move ChooseBookMove() {
   int n = book_entries;
   // The book's lines are standard chess: a 960 game never asks it.

@@ -1,11 +1,9 @@
 #include "book/polyglot.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "board/attack.h"
 #include "board/board.h"
-#include "board/keys.h"
 #include "board/movegen.h"
 #include "book/polyglot_random.h"
 
@@ -17,9 +15,6 @@ static constexpr int PROMOTION_MASK = 7;
 static constexpr int SQUARES_PER_PIECE_KIND = 64;
 // The book's kinds of piece run black pawn, white pawn, black knight, ...
 static constexpr int KINDS_PER_PIECE = 2;
-// Room for every move of a position (never more than 218 in chess).
-static constexpr int MAX_BOOK_CHOICES = 256;
-static constexpr int RANDOM_BITS = 15;
 
 static const char POLYGLOT_SUFFIX[] = ".bin";
 
@@ -111,19 +106,4 @@ int PolyglotBookMoves(const BookEntry* entries, int entry_count, Move* moves, in
     ++count;
   }
   return count;
-}
-
-Move ChoosePolyglotMove(const BookEntry* entries, int entry_count) {
-  Move moves[MAX_BOOK_CHOICES];
-  int weights[MAX_BOOK_CHOICES];
-  int count = PolyglotBookMoves(entries, entry_count, moves, weights, MAX_BOOK_CHOICES);
-  long long total = 0;
-  for (int i = 0; i < count; ++i) total += weights[i];
-  if (total == 0) return NO_MOVE;
-  // Two draws of the generator give 30 bits, more than any sum of weights.
-  long long draw = ((static_cast<long long>(NextRandom()) << RANDOM_BITS) | NextRandom()) % total;
-  int k = 0;
-  while (draw >= weights[k]) draw -= weights[k++];
-  if (!book_quiet) std::printf("Choosing move %i from %i possible moves in book.\n", k + 1, count);
-  return moves[k];
 }

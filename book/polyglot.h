@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "board/defs.h"
-#include "book/book.h"
+#include "book/bookentry.h"
 
 // A book file whose name ends in ".bin" is read as a Polyglot book.
 bool IsPolyglotName(const char* name);
@@ -28,8 +28,3 @@ Move PolyglotMoveToMove(uint16_t code);
 // and their weights, at most `capacity`; moves of weight 0 are left out.
 // Returns their number.
 int PolyglotBookMoves(const BookEntry* entries, int entry_count, Move* moves, int* weights, int capacity);
-
-// A move drawn from those, each with a chance in proportion to its weight;
-// NO_MOVE when the book has none. Announces the choice like the engine's
-// own book unless book_quiet.
-Move ChoosePolyglotMove(const BookEntry* entries, int entry_count);
