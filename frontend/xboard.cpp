@@ -15,7 +15,6 @@
 #include "board/pieceset.h"
 #include "book/book.h"
 #include "frontend/config.h"
-#include "frontend/console.h"
 #include "frontend/timecontrol.h"
 #include "platform/uciinput.h"
 #include "search/driver.h"
@@ -34,6 +33,11 @@ static constexpr int ANALYSIS_DEPTH = 10000;
 static constexpr int ANALYSIS_TIME_MS = INT_MAX;
 static constexpr int RANKS = 8;
 static constexpr int FILES = 8;
+
+// The colour the engine plays, NO_COLOR for neither (force mode). The
+// driver's own: the console's computer side is no concern of a run that
+// xboard has taken over, which ends when the driver returns.
+static int computer_side;
 
 // Whether the interface wants the thinking lines ("post"/"nopost"); the
 // classical search prints them whatever it is told.
