@@ -19,7 +19,8 @@
 // After every epoch: the training and validation losses, the time and the
 // rate, the largest gap between the float net's and the quantised net's
 // score over the validation positions; DIR/checkpoint.vck (float, with
-// Adam's state) and DIR/net-epochN.vnn with its provenance.
+// Adam's state) and DIR/net-epochN.vnn with its provenance. At the end, the
+// epoch whose net scored the kept-out positions best.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -237,6 +238,8 @@ int main(int argc, char** argv) {
   std::printf("net (768 -> %d) x 2 -> 1, %d threads, batch %zu, lambda %g, epochs %d to %d\n", state.net.hidden,
               s.threads, s.batch, s.data.lambda, state.epochs_done + 1, s.epochs);
   std::fflush(stdout);
+  int best_epoch = 0;
+  double best_loss = 0;
   for (int epoch = state.epochs_done + 1; epoch <= s.epochs; ++epoch) {
     SeededShuffle(&data.train, s.data.seed * 1000003 + epoch);
     double lr = LearningRate(s, epoch);
@@ -253,7 +256,14 @@ int main(int argc, char** argv) {
                 epoch, train_loss, validation_loss, lr, seconds, data.train.size() / seconds,
                 trainer.gradient_seconds(), trainer.update_seconds(), gap.largest, gap.mean);
     SaveEpoch(s, data, state, net);
+    if (best_epoch == 0 || validation_loss < best_loss) {
+      best_epoch = epoch;
+      best_loss = validation_loss;
+    }
     std::fflush(stdout);
   }
+  if (best_epoch > 0 && !data.validation.empty())
+    std::printf("lowest validation loss of this run: %.6f after epoch %d, %s/net-epoch%d.vnn\n", best_loss, best_epoch,
+                s.out.c_str(), best_epoch);
   return 0;
 }

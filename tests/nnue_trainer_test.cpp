@@ -667,6 +667,21 @@ TEST(NnueTrainProgram, ResumedRunMatchesAnUnbrokenOne) {
                            "differs from the float net's by at most"})
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   EXPECT_EQ(TextOf(dir / "resumed.log").find("epoch 1:"), std::string::npos);
+  // The lowest kept-out loss of the run names its epoch and net file.
+  double lowest = 1;
+  int lowest_epoch = 0;
+  for (int epoch = 1; epoch <= 3; ++epoch) {
+    std::string key = "epoch " + std::to_string(epoch) + ": train loss ";
+    size_t at = log.find(key);
+    ASSERT_NE(at, std::string::npos) << key;
+    size_t loss_at = log.find("validation loss ", at);
+    double loss = std::stod(log.substr(loss_at + 16));
+    if (loss < lowest) lowest = loss, lowest_epoch = epoch;
+  }
+  std::string best = "after epoch " + std::to_string(lowest_epoch) + ", " + (dir / "whole").string() + "/net-epoch" +
+                     std::to_string(lowest_epoch) + ".vnn";
+  EXPECT_NE(log.find("lowest validation loss of this run: "), std::string::npos) << log;
+  EXPECT_NE(log.find(best), std::string::npos) << best << "\n" << log;
 
   QuantisedNet whole, resumed;
   std::string error;
