@@ -28,6 +28,10 @@ struct ActiveNet {
 ActiveNet net;
 std::string net_provenance;
 std::string net_description;
+std::string net_file_name;
+// No file is called so: an interface that sends it back as EvalFile asks
+// for the built-in net, whichever that is in this build.
+const char BUILT_IN_NET_NAME[] = "<built-in>";
 
 // A board holds at most 64 pieces; a move takes away and adds at most 3.
 constexpr int MAX_MOVE_TERMS = 3;
@@ -239,6 +243,7 @@ bool LoadNetImage(const uint8_t* data, size_t size, const char* name, std::strin
   if (!DecodeNet(data, size, shown, &p, &checksum, error)) return false;
   std::string identity = "varnholt-" + Hex8(checksum) + " " + Shape(p.hidden);
   Install(p, name != nullptr ? "net " + shown + " " + identity : "built-in net " + identity);
+  net_file_name = name != nullptr ? name : BUILT_IN_NET_NAME;
   return true;
 }
 
@@ -247,6 +252,7 @@ bool LoadNetFile(const char* path, std::string* error) {
   uint64_t checksum = 0;
   if (!ReadNetFile(path, &p, &checksum, error)) return false;
   Install(p, "net file " + std::string(path) + " varnholt-" + Hex8(checksum) + " " + Shape(p.hidden));
+  net_file_name = path;
   return true;
 }
 
@@ -257,3 +263,7 @@ int NetHiddenSize() { return net.hidden; }
 const char* NetProvenance() { return net_provenance.c_str(); }
 
 const char* NetDescription() { return net_description.c_str(); }
+
+const char* NetFileName() { return net_file_name.c_str(); }
+
+const char* BuiltInNetName() { return BUILT_IN_NET_NAME; }

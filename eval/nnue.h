@@ -79,3 +79,8 @@ int NetHiddenSize();
 const char* NetProvenance();
 // "built-in net varnholt-<checksum> (768x<N>x2)" or "net file <path> ...".
 const char* NetDescription();
+// The net in use as a file name: the path it was read from, or, for the
+// built-in net, BuiltInNetName(), "<built-in>", which names no file: an
+// interface that sends it back asks for the built-in net.
+const char* NetFileName();
+const char* BuiltInNetName();

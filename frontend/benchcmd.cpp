@@ -1,6 +1,7 @@
 #include "frontend/benchcmd.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "board/board.h"
 #include "board/keys.h"
@@ -36,13 +37,24 @@ static const char* const BENCH_POSITIONS[] = {
 };
 static constexpr int BENCH_POSITION_COUNT = sizeof BENCH_POSITIONS / sizeof BENCH_POSITIONS[0];
 
-static void SetUpEngine() {
+// The bench's evaluation when none is named: the one the engine plays with.
+static constexpr int BENCH_DEFAULT_EVAL = EVAL_TAPERED;
+
+int BenchEvaluation(const char* name) {
+  if (name == nullptr) return BENCH_DEFAULT_EVAL;
+  if (std::strcmp(name, "classic") == 0) return EVAL_CLASSIC;
+  if (std::strcmp(name, "tapered") == 0) return EVAL_TAPERED;
+  if (std::strcmp(name, "nnue") == 0) return EVAL_NNUE;
+  return -1;
+}
+
+static void SetUpEngine(int eval) {
   ResizeTable(BENCH_HASH_MB);
   InitMoveTables();
   InitZobrist();
   book_enabled = 0;
   search_mode = SEARCH_TOURNAMENT;
-  tournament_eval = EVAL_TAPERED;
+  tournament_eval = eval;
   max_depth = BENCH_DEPTH;
   time_limit_ms = BENCH_TIME_LIMIT_MS;
   time_target_ms = 0;
@@ -61,8 +73,8 @@ static long long SearchPosition(int index) {
   return nodes_before_iteration;
 }
 
-int RunBench() {
-  SetUpEngine();
+int RunBench(int eval) {
+  SetUpEngine(eval);
   long long total = 0;
   uint32_t start = CurrentTimeMs();
   for (int i = -1; i < BENCH_POSITION_COUNT; ++i) {

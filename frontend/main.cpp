@@ -13,9 +13,12 @@
 static const char BENCH_ARGUMENT[] = "bench";
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], BENCH_ARGUMENT) == 0) return RunBench();
+  if (argc >= 2 && argc <= 3 && std::strcmp(argv[1], BENCH_ARGUMENT) == 0) {
+    int eval = BenchEvaluation(argc == 3 ? argv[2] : nullptr);
+    if (eval >= 0) return RunBench(eval);
+  }
   if (argc > 1) {
-    std::fprintf(stderr, "Usage: %s [%s]\n", argv[0], BENCH_ARGUMENT);
+    std::fprintf(stderr, "Usage: %s [%s [classic|tapered|nnue]]\n", argv[0], BENCH_ARGUMENT);
     return 1;
   }
   // The console reads its words through stdio, and the UCI loop it may hand

@@ -15,6 +15,7 @@
 #include "book/book.h"
 #include "frontend/config.h"
 #include "frontend/timecontrol.h"
+#include "eval/nnue.h"
 #include "frontend/ucioptions.h"
 #include "platform/text.h"
 #include "platform/uciinput.h"
@@ -399,6 +400,19 @@ static int RunLine(const char* line) {
   return 1;
 }
 
+// Which evaluation the tournament search judges by, beside the INI file
+// and the book, so that a user sees which net plays.
+static void ReportEvaluation() {
+  if (search_mode == SEARCH_CLASSIC) {
+    Reply("info string evaluation: the classical search's own\n");
+  } else if (tournament_eval == EVAL_NNUE) {
+    std::printf("info string evaluation nnue, %s\n", NetDescription());
+    std::fflush(stdout);
+  } else {
+    Reply(tournament_eval == EVAL_TAPERED ? "info string evaluation tapered\n" : "info string evaluation classic\n");
+  }
+}
+
 void UciLoop() {
   ResetUciInput();
   SizeTableForUci();
@@ -415,6 +429,7 @@ void UciLoop() {
   std::printf("\n");
   Handshake();
   ReportDataFiles("info string ");
+  ReportEvaluation();
   static char line[UCI_LINE_SIZE];
   for (;;) {
     int read = ReadUciLine(line);

@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "board/chess960.h"
 #include "book/book.h"
 #include "frontend/config.h"
+#include "eval/nnue.h"
 #include "frontend/timecontrol.h"
 #include "platform/datapath.h"
 #include "platform/settings.h"
@@ -153,8 +155,28 @@ static void SetLimitStrength(const UciOption& option, const char* value) {
 // A combo stores the index of its word.
 static_assert(SEARCH_CLASSIC == 0 && SEARCH_TOURNAMENT == 1);
 static const char* const SEARCH_MODE_NAMES[] = {"classic", "tournament", nullptr};
-static_assert(EVAL_CLASSIC == 0 && EVAL_TAPERED == 1);
-static const char* const TOURNAMENT_EVAL_NAMES[] = {"classic", "tapered", nullptr};
+static_assert(EVAL_CLASSIC == 0 && EVAL_TAPERED == 1 && EVAL_NNUE == 2);
+static const char* const TOURNAMENT_EVAL_NAMES[] = {"classic", "tapered", "nnue", nullptr};
+
+static const char* EvalFileText() { return NetFileName(); }
+
+// The built-in net's name (the option's default, which GUIs send back)
+// selects it; anything else is a net file's path. A file that cannot be
+// used leaves the net in use.
+static void SetEvalFile(const UciOption&, const char* value) {
+  if (value[0] == 0 || std::strcmp(value, BuiltInNetName()) == 0) {
+    UseBuiltInNet();
+    std::printf("info string evaluation net: %s\n", NetDescription());
+  } else {
+    std::string error;
+    if (LoadNetFile(value, &error)) {
+      std::printf("info string evaluation net: %s\n", NetDescription());
+    } else {
+      std::printf("info string %s: the net in use is kept (%s)\n", error.c_str(), NetDescription());
+    }
+  }
+  std::fflush(stdout);
+}
 
 // In the handshake's order. Threads is read as each search starts, so a new
 // count takes effect between searches.
@@ -166,6 +188,7 @@ const UciOption uci_options[] = {
     {.name = "Clear Hash", .type = UCI_BUTTON, .set = PressClearHash},
     {.name = "SearchMode", .type = UCI_COMBO, .value = &search_mode, .choices = SEARCH_MODE_NAMES},
     {.name = "TournamentEval", .type = UCI_COMBO, .value = &tournament_eval, .choices = TOURNAMENT_EVAL_NAMES},
+    {.name = "EvalFile", .type = UCI_STRING, .text = EvalFileText, .set = SetEvalFile},
     {.name = "Ponder", .type = UCI_CHECK, .value = &uci_ponder},
     {.name = "MultiPV", .type = UCI_SPIN, .value = &multipv_lines, .low = &MULTIPV_MIN, .high = &MAX_MULTIPV,
      .unit = "lines"},

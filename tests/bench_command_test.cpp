@@ -90,9 +90,27 @@ TEST(BenchCommand, LastLineGivesTheRecordedNodeCount) {
 }
 
 TEST(BenchCommand, AnyOtherArgumentIsRefused) {
+  for (const char* arguments : {"perft", "bench nnue extra", "bench sse", "bench NNUE"}) {
+    int exit_code = -1;
+    std::string output = RunWith(arguments, &exit_code);
+    EXPECT_EQ(exit_code, 1) << arguments;
+    EXPECT_NE(output.find("Usage: "), std::string::npos) << arguments << ": " << output;
+    EXPECT_EQ(output.find("VARNHOLT"), std::string::npos) << output;
+  }
+}
+
+// A named evaluation: "bench tapered" is the plain bench; the net searches
+// other trees, the same on every run.
+TEST(BenchCommand, NamesTheEvaluationItSearchesWith) {
   int exit_code = -1;
-  std::string output = RunWith("perft", &exit_code);
-  EXPECT_EQ(exit_code, 1);
-  EXPECT_NE(output.find("Usage: "), std::string::npos) << output;
-  EXPECT_EQ(output.find("VARNHOLT"), std::string::npos) << output;
+  std::string nodes, nps;
+  ASSERT_TRUE(LastLine(RunWith("bench tapered", &exit_code), &nodes, &nps));
+  EXPECT_EQ(exit_code, 0);
+  EXPECT_EQ(std::stoll(nodes), RecordedNodes());
+  std::string net_nodes, again;
+  ASSERT_TRUE(LastLine(RunWith("bench nnue", &exit_code), &net_nodes, &nps));
+  EXPECT_EQ(exit_code, 0);
+  EXPECT_NE(net_nodes, nodes);
+  ASSERT_TRUE(LastLine(RunWith("bench nnue", &exit_code), &again, &nps));
+  EXPECT_EQ(again, net_nodes);
 }

@@ -718,6 +718,6 @@ TEST(TaperedEval, ChosenByItsKeyForTheTournamentSearchOnly) {
   RunResult uci = RunProgram(
       "uci\nsetoption name TournamentEval value fancy\nsetoption name TournamentEval value Tapered\n"
       "setoption name SearchMode value tournament\nposition startpos moves e2e4\ngo depth 4\nquit\n");
-  EXPECT_NE(uci.output.find("info string TournamentEval is classic or tapered\n"), std::string::npos);
+  EXPECT_NE(uci.output.find("info string TournamentEval is classic, tapered or nnue\n"), std::string::npos);
   EXPECT_NE(uci.output.find("bestmove "), std::string::npos);
 }

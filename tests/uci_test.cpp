@@ -54,7 +54,8 @@ std::vector<std::string> LinesStartingWith(const std::string& text, const std::s
 // What the session answered after the handshake and the two lines that
 // name the INI file and the book (tested on their own).
 std::string AfterHandshake(const std::string& output) {
-  const int report_lines = 2;
+  // The INI file, the book and the evaluation.
+  const int report_lines = 3;
   size_t at = output.find("uciok\n");
   if (at == std::string::npos) return std::string();
   at += 6;
@@ -788,4 +789,46 @@ TEST(Uci, LevelsAreOffByDefaultAndNeverWeakenAnAnalysis) {
   EXPECT_NE(WaitFor(s, "bestmove ", 5000), "");
   Send(s, "quit\n");
   EXPECT_EQ(Finish(s), 0);
+}
+
+// The net: EvalFile loads a net file and refuses one that is missing, cut
+// short or not a net, naming the file and the reason and keeping the net
+// in use; the built-in net's name, which the listing shows as the default,
+// selects it again; the handshake names the evaluation the INI file chose.
+TEST(Uci, EvalFileLoadsANetAndRefusesBadOnes) {
+  const std::string net = ReadFile(std::string(VARNHOLT_SOURCE_DIR) + "/eval/nets/default.vnn");
+  ASSERT_GT(net.size(), 1000u);
+  Fixture files = {{"good.vnn", net},
+                   {"cut.vnn", net.substr(0, net.size() / 2)},
+                   {"junk.vnn", "not a net at all, though long enough for a header"},
+                   {"varnholt_5_00.ini", "#SEARCH_MODE tournament\n#TOURNAMENT_EVAL nnue\n"}};
+  RunResult run = RunUci(
+      "setoption name EvalFile value missing.vnn\nsetoption name EvalFile value cut.vnn\n"
+      "setoption name EvalFile value junk.vnn\nsetoption name EvalFile value good.vnn\nuci\n"
+      "setoption name EvalFile value <built-in>\nuci\nposition startpos moves e2e4\ngo depth 4\nquit\n",
+      files);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(run.output.find("info string evaluation nnue, built-in net varnholt-"), std::string::npos) << run.output;
+  const std::vector<std::string> notes = LinesStartingWith(AfterHandshake(run.output), "info string ");
+  ASSERT_EQ(notes.size(), 5u) << run.output;
+  struct Refusal {
+    const char* file;
+    const char* reason;
+  };
+  const Refusal refusals[] = {{"missing.vnn", "cannot open"}, {"cut.vnn", "offset"}, {"junk.vnn", "offset"}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(notes[i].rfind(std::string("info string ") + refusals[i].file + ":", 0), 0u) << notes[i];
+    EXPECT_NE(notes[i].find(refusals[i].reason), std::string::npos) << notes[i];
+    EXPECT_NE(notes[i].find("the net in use is kept (built-in net"), std::string::npos) << notes[i];
+  }
+  EXPECT_EQ(notes[3].rfind("info string evaluation net: net file good.vnn varnholt-", 0), 0u) << notes[3];
+  EXPECT_EQ(notes[4].rfind("info string evaluation net: built-in net varnholt-", 0), 0u) << notes[4];
+  const std::vector<std::string> listed = LinesStartingWith(run.output, "option name EvalFile ");
+  ASSERT_EQ(listed.size(), 3u) << run.output;
+  EXPECT_EQ(listed[0], "option name EvalFile type string default <built-in>");
+  EXPECT_EQ(listed[1], "option name EvalFile type string default good.vnn");
+  EXPECT_EQ(listed[2], "option name EvalFile type string default <built-in>");
+  const std::vector<std::string> best = LinesStartingWith(run.output, "bestmove ");
+  ASSERT_EQ(best.size(), 1u) << run.output;
+  EXPECT_NE(best[0], "bestmove 0000");
 }
