@@ -40,6 +40,7 @@
 #include "search/newgame.h"
 #include "search/search.h"
 #include "search/ttable.h"
+#include "tune/selfgame.h"
 
 static constexpr int TABLE_MB = 16;
 static constexpr int MAX_BOOK_PLIES = 12;
@@ -99,26 +100,6 @@ class SeenPositions {
   size_t used_ = 0;
 };
 
-static Move RandomLegalMove() {
-  ply = 0;
-  GenerateMoves();
-  Move legal[MOVE_LIST_SIZE];
-  int count = 0;
-  for (int i = ply_first[0]; i < ply_end[0]; ++i)
-    if (IsLegalMove(move_list[i].move)) legal[count++] = move_list[i].move;
-  ply = 0;
-  return count == 0 ? NO_MOVE : legal[NextRandom() % count];
-}
-
-static bool ThreefoldRepetition() {
-  int seen = 0;
-  int lowest = hply - fifty;
-  if (lowest < game_start_hply) lowest = game_start_hply;
-  for (int i = hply - 2; i >= lowest; i -= 2)
-    if (undo_stack[i].key == board_key) ++seen;
-  return seen >= 2;
-}
-
 // Kings alone, or with one minor piece: no mate can follow.
 static bool DeadMaterial() {
   for (int color = WHITE; color <= BLACK; ++color)
@@ -138,25 +119,7 @@ static int SearchScore() {
 // The start of a game: a book line cut at a random ply, then random moves;
 // false when the game would be over or one side already stands far better.
 static bool PlayOpening() {
-  NewGame(1);
-  int book_plies = NextRandom() % (MAX_BOOK_PLIES + 1);
-  for (int i = 0; i < book_plies; ++i) {
-    ply = 0;
-    Move m = ChooseBookMove();
-    ply = 0;
-    if (m.id == 0 || !IsGeneratedLegalMove(m)) break;
-    ply = 0;
-    MakeMove(m);
-    ply = 0;
-  }
-  int random_plies = MIN_RANDOM_PLIES + NextRandom() % RANDOM_PLIES_SPREAD;
-  for (int i = 0; i < random_plies; ++i) {
-    Move m = RandomLegalMove();
-    if (m.id == 0) return false;
-    MakeMove(m);
-    ply = 0;
-  }
-  if (RandomLegalMove().id == 0) return false;
+  if (!PlayRandomStart(MAX_BOOK_PLIES, MIN_RANDOM_PLIES, RANDOM_PLIES_SPREAD)) return false;
   int score = SearchScore();
   return score <= OPENING_SCORE_BOUND && score >= -OPENING_SCORE_BOUND;
 }

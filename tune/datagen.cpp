@@ -28,6 +28,7 @@
 #include "search/tsearch.h"
 #include "search/ttable.h"
 #include "tune/quiet.h"
+#include "tune/selfgame.h"
 
 static constexpr int DEFAULT_NODES = 5000;
 static constexpr int TABLE_MB = 16;
@@ -51,54 +52,10 @@ static std::string CurrentFen() {
   return fen;
 }
 
-static Move RandomLegalMove() {
-  ply = 0;
-  GenerateMoves();
-  Move legal[MOVE_LIST_SIZE];
-  int count = 0;
-  for (int i = ply_first[0]; i < ply_end[0]; ++i)
-    if (IsLegalMove(move_list[i].move)) legal[count++] = move_list[i].move;
-  ply = 0;
-  return count == 0 ? NO_MOVE : legal[NextRandom() % count];
-}
-
-static bool ThreefoldRepetition() {
-  int seen = 0;
-  int lowest = hply - fifty;
-  if (lowest < game_start_hply) lowest = game_start_hply;
-  for (int i = hply - 2; i >= lowest; i -= 2)
-    if (undo_stack[i].key == board_key) ++seen;
-  return seen >= 2;
-}
-
-
-// The start of a game: a book line cut at a random ply, then random moves.
-// False when the game would already be over.
-static bool PlayOpening() {
-  NewGame(1);
-  int book_plies = NextRandom() % (MAX_BOOK_PLIES + 1);
-  for (int i = 0; i < book_plies; ++i) {
-    Move m = ChooseBookMove();
-    ply = 0;
-    if (m.id == 0 || !IsGeneratedLegalMove(m)) break;
-    ply = 0;
-    MakeMove(m);
-    ply = 0;
-  }
-  int random_plies = MIN_RANDOM_PLIES + NextRandom() % RANDOM_PLIES_SPREAD;
-  for (int i = 0; i < random_plies; ++i) {
-    Move m = RandomLegalMove();
-    if (m.id == 0) return false;
-    MakeMove(m);
-    ply = 0;
-  }
-  return RandomLegalMove().id != 0;
-}
-
 // Plays one game; writes its quiet positions with the result and returns
 // how many.
 static int PlayGame(std::FILE* out) {
-  if (!PlayOpening()) return 0;
+  if (!PlayRandomStart(MAX_BOOK_PLIES, MIN_RANDOM_PLIES, RANDOM_PLIES_SPREAD)) return 0;
   std::string positions[MAX_GAME_POSITIONS];
   int kept = 0;
   double result = 0.5;
