@@ -55,6 +55,11 @@ NNUE_DROP_EVERY ?= 15
 NNUE_BATCH ?= 16384
 NNUE_LAMBDA ?= 0.5
 NNUE_VALIDATE_SHARE ?= 0.02
+# Data files kept out whole instead of the share (NNUE_VALIDATE=cache/nnue/data-8.bin):
+# the share is drawn by position, so its positions share games with the
+# training positions, and only whole games show when the net starts to learn
+# the games rather than chess.
+NNUE_VALIDATE ?=
 NNUE_TRAIN_SEED ?= 1
 NNUE_TRAIN_NICE ?= 5
 
@@ -222,8 +227,9 @@ nnue-train: build
 	nice -n $(NNUE_TRAIN_NICE) $(BUILD_DIR)/nnue/varnholt_nnue_train --out $(NNUE_TRAIN_DIR) --hidden $(NNUE_HIDDEN) \
 	  --epochs $(NNUE_EPOCHS) --threads $(NNUE_THREADS) --lr $(NNUE_LR) --lr-drop $(NNUE_LR_DROP) \
 	  --drop-every $(NNUE_DROP_EVERY) --batch $(NNUE_BATCH) --lambda $(NNUE_LAMBDA) --seed $(NNUE_TRAIN_SEED) \
-	  --validate-share $(NNUE_VALIDATE_SHARE) --growing $(if $(NNUE_RESUME),--resume $(NNUE_TRAIN_DIR)) \
-	  $(if $(NNUE_START),--start $(NNUE_START)) $(sort $(wildcard $(NNUE_DIR)/data-*.bin))
+	  --validate-share $(NNUE_VALIDATE_SHARE) $(addprefix --validate ,$(NNUE_VALIDATE)) --growing \
+	  $(if $(NNUE_RESUME),--resume $(NNUE_TRAIN_DIR)) $(if $(NNUE_START),--start $(NNUE_START)) \
+	  $(filter-out $(NNUE_VALIDATE),$(sort $(wildcard $(NNUE_DIR)/data-*.bin)))
 
 selfplay-openings: build
 	@mkdir -p $(SELFPLAY_DIR)

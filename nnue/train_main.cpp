@@ -11,7 +11,10 @@
 //     --seed S           start weights, split and shuffles (1)
 //     --threads T        (the machine's cores)
 //     --validate-share X the seeded share of positions kept out (0.02)
-//     --validate FILE    a file kept out instead (repeatable)
+//     --validate FILE    a file kept out instead (repeatable): whole games,
+//                        where the share's positions come from games whose
+//                        other positions are trained on, and so miss a net
+//                        that learns the games rather than chess
 //     --start FILE       a net file or checkpoint to start from
 //     --resume DIR       go on from DIR's checkpoint (its last epoch)
 //     --growing          read only the whole records of files still written
