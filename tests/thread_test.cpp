@@ -583,3 +583,22 @@ TEST(SearchThreads, HelpersKeepTheirHistoryBetweenSearches) {
   search_threads = 1;
   EXPECT_EQ(HistoryWeight(*helper), 0);
 }
+
+// The net with helpers: each thread carries the sums of its own line (the
+// ThreadSanitizer build holds every access), so four threads search with
+// the net as one does and find the same mate.
+TEST(SearchThreads, NetSearchesWithHelpers) {
+  InitEngineForTests();
+  const int saved_eval = tournament_eval;
+  tournament_eval = EVAL_NNUE;
+  LoadFenText("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+  SearchWithThreads(4, 10);
+  EXPECT_EQ(IsGeneratedLegalMove(pv[0][0]), 1);
+  for (int i = 1; i < 4; ++i) EXPECT_GT(HelperNodeCount(i), 0) << "helper " << i;
+  // A mate in one the material-only net cannot see coming but the search
+  // finds, with every thread evaluating by the net.
+  LoadFenText("6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1");
+  SearchWithThreads(4, 6);
+  EXPECT_STREQ(MoveToText(pv[0][0]), "a1a8");
+  tournament_eval = saved_eval;
+}
