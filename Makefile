@@ -46,14 +46,14 @@ NNUE_NICE ?= 10
 # NNUE_RESUME=1 goes on from the checkpoint there; NNUE_START=<net file or
 # checkpoint> starts from that net instead of random weights.
 NNUE_TRAIN_DIR ?= cache/nnue-train
-NNUE_EPOCHS ?= 40
+NNUE_EPOCHS ?= 12
 NNUE_HIDDEN ?= 256
 NNUE_THREADS ?= $(JOBS)
 NNUE_LR ?= 0.001
 NNUE_LR_DROP ?= 0.3
-NNUE_DROP_EVERY ?= 15
+NNUE_DROP_EVERY ?= 5
 NNUE_BATCH ?= 16384
-NNUE_LAMBDA ?= 0.5
+NNUE_LAMBDA ?= 0.25
 NNUE_VALIDATE_SHARE ?= 0.02
 # Data files kept out whole instead of the share (NNUE_VALIDATE=cache/nnue/data-8.bin):
 # the share is drawn by position, so its positions share games with the

@@ -2,12 +2,12 @@
 //
 //   varnholt_nnue_train --out DIR [options] DATA.bin...
 //     --hidden N         hidden neurons per perspective (256)
-//     --epochs E         epochs in all (40)
+//     --epochs E         epochs in all (12)
 //     --lr X             Adam's learning rate at the start (0.001)
 //     --lr-drop F        the rate's factor every --drop-every epochs (0.3)
-//     --drop-every K     (15)
+//     --drop-every K     (5)
 //     --batch B          positions per mini-batch (16384)
-//     --lambda L         the result's share of the target (0.5)
+//     --lambda L         the result's share of the target (0.25)
 //     --seed S           start weights, split and shuffles (1)
 //     --threads T        (the machine's cores)
 //     --validate-share X the seeded share of positions kept out (0.02)
@@ -47,10 +47,10 @@ static constexpr const char* CHECKPOINT_NAME = "checkpoint.vck";
 
 struct Settings {
   int hidden = 256;
-  int epochs = 40;
+  int epochs = 12;
   double lr = 0.001;
   double lr_drop = 0.3;
-  int drop_every = 15;
+  int drop_every = 5;
   size_t batch = 16384;
   int threads = 0;
   std::string out, start, resume;

@@ -14,7 +14,12 @@ struct DataOptions {
   std::vector<std::string> validate_files;  // when given, the share is not used
   double validate_share = 0.02;
   uint64_t seed = 1;
-  double lambda = 0.5;
+  // The result's share of the target. Half and half let the net learn the
+  // training games' results: on 9 million positions it predicted the search
+  // scores of games it never saw worse from the fourth epoch on, while a
+  // quarter went on improving for 12 epochs and scored those games better
+  // even against the half-and-half target.
+  double lambda = 0.25;
   bool growing = false;  // files still being written: only their whole records
 };
 
