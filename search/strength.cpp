@@ -11,19 +11,24 @@ int strength_limited;
 int strength_elo = STRENGTH_MAX_ELO;
 int strength_suspended;
 
-// Just below the top a level searches about as much as full strength in a
-// move of a ten-second game.
-const LevelAnchor level_anchors[] = {{STRENGTH_MIN_ELO, 4000.0},
-                                     {1600, 5000.0},
-                                     {STRENGTH_ERROR_FREE_ELO, 14000.0},
-                                     {2000, 150000.0},
-                                     {STRENGTH_MAX_ELO, 400000.0}};
+// Up to the rating where errors end the budgets stay small: errors, not
+// nodes, make those levels weak. Above it Stockfish's scale asks for nodes
+// fast: the level at 2100 searches some thirty times as much as the one at
+// 1850. Just below the top the budget is about twice the nodes full
+// strength spends on an average move of a ten-second game, since a level
+// starts no iteration past half its budget and so mostly spends far less.
+const LevelAnchor level_anchors[] = {{STRENGTH_MIN_ELO, 1600.0},
+                                     {1600, 2700.0},
+                                     {STRENGTH_ERROR_FREE_ELO, 3200.0},
+                                     {2000, 40000.0},
+                                     {2100, 100000.0},
+                                     {STRENGTH_MAX_ELO, 800000.0}};
 const int level_anchor_count = sizeof level_anchors / sizeof level_anchors[0];
 // At the bottom of the range a candidate may be up to this many points
 // (80 to a pawn) worse than the best and still be played; the chance of a
 // candidate falls by e for every TEMPERATURE points it is worse. Both
-// shrink to nothing at STRENGTH_ERROR_FREE_ELO, in step with the distance
-// from it.
+// shrink to nothing at STRENGTH_ERROR_FREE_ELO, with the square of the
+// distance from it.
 static constexpr double MARGIN_AT_MIN_ELO = 120.0;
 static constexpr double TEMPERATURE_AT_MIN_ELO = 45.0;
 
@@ -54,11 +59,16 @@ bool StrengthActive() {
          strength_elo < STRENGTH_MAX_ELO;
 }
 
-// 1 at the bottom of the range, 0 from the rating where errors end.
+// 1 at the bottom of the range, 0 from the rating where errors end, and
+// the square of the distance between: halfway a level errs a quarter as much
+// as at the bottom. Games against Stockfish's levels showed that errors
+// falling off in step with the rating kept the middle levels far below
+// their ratings, whatever their nodes.
 static double Weakness() {
   if (strength_elo >= STRENGTH_ERROR_FREE_ELO) return 0.0;
-  return static_cast<double>(STRENGTH_ERROR_FREE_ELO - strength_elo) /
-         (STRENGTH_ERROR_FREE_ELO - STRENGTH_MIN_ELO);
+  double distance = static_cast<double>(STRENGTH_ERROR_FREE_ELO - strength_elo) /
+                    (STRENGTH_ERROR_FREE_ELO - STRENGTH_MIN_ELO);
+  return distance * distance;
 }
 
 long long StrengthNodeBudget() {
@@ -81,7 +91,7 @@ int ChooseStrengthCandidate(const int* scores, int count) {
   // A mate either way is seen by anyone who looks that far: a level plays
   // the mate it found and never walks into one it saw.
   if (IsMateScore(scores[best])) return best;
-  // Errors fade in step with the rating: the search judges well enough
+  // Errors fade as the rating rises: the search judges well enough
   // even on few nodes that errors, more than nodes, keep a level weak.
   double weakness = Weakness();
   double margin = MARGIN_AT_MIN_ELO * weakness;

@@ -7,9 +7,10 @@
 #include <cstdint>
 
 // The levels' range on the scale of Elo ratings, calibrated in games against
-// other engines' levels; the top is the engine at full strength.
+// Stockfish's own levels; the top is the engine at full strength, which
+// plays there on that scale in games of 10 s + 0.1 s a move.
 constexpr int STRENGTH_MIN_ELO = 1350;
-constexpr int STRENGTH_MAX_ELO = 2100;
+constexpr int STRENGTH_MAX_ELO = 2250;
 // Misjudgement fades out by this rating: the levels above it play the best
 // move they find and only look less far than full strength.
 constexpr int STRENGTH_ERROR_FREE_ELO = 1850;

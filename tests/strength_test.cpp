@@ -82,6 +82,14 @@ TEST_F(StrengthLevel, ALevelPlaysCloseCandidatesOnlyAndFavoursTheBest) {
   picks = Picks({-20, 40, -300}, 2000);
   EXPECT_GT(picks[1], picks[0]);
   EXPECT_EQ(picks[2], 0);
+  // Halfway up to the rating where errors end, a level errs a quarter as
+  // much as at the bottom, not half: 20 points behind may be played, 36
+  // never (the bottom's margin is 120).
+  SetLevel((STRENGTH_MIN_ELO + STRENGTH_ERROR_FREE_ELO) / 2);
+  picks = Picks({100, 80, 64}, 2000);
+  EXPECT_GT(picks[1], 0);
+  EXPECT_EQ(picks[2], 0);
+  EXPECT_GT(picks[0], picks[1]);
   // Just below the rating where errors end a level hardly errs: ten points
   // is too much.
   SetLevel(STRENGTH_ERROR_FREE_ELO - 1);
@@ -112,6 +120,24 @@ TEST_F(StrengthLevel, WhenEveryMoveIsMatedTheLongestDefenceIsPlayed) {
     EXPECT_EQ(Picks({3 - MATE_SCORE, 9 - MATE_SCORE, 5 - MATE_SCORE, 7 - MATE_SCORE}, 500)[1], 500) << elo;
     EXPECT_EQ(Picks({11 - MATE_SCORE, 1 - MATE_SCORE, 9 - MATE_SCORE}, 500)[0], 500) << elo;
   }
+}
+
+// The top of the range is full strength itself, not a level with a large
+// budget: a GUI's slider pushed to its end plays as well as the engine can.
+// One point below, the level searches by a budget that is the largest of
+// the range and still finite.
+TEST_F(StrengthLevel, TheTopOfTheRangeIsFullStrengthAndJustBelowItIsALevel) {
+  SetLevel(STRENGTH_MAX_ELO);
+  EXPECT_FALSE(StrengthActive());
+  EXPECT_EQ(StrengthNodeBudget(), 0);
+  EXPECT_EQ(StrengthCandidateLines(), 1);
+  SetLevel(STRENGTH_MAX_ELO - 1);
+  EXPECT_TRUE(StrengthActive());
+  const long long below_top = StrengthNodeBudget();
+  EXPECT_GT(below_top, 0);
+  EXPECT_EQ(StrengthCandidateLines(), 1);
+  SetLevel(STRENGTH_MAX_ELO - 100);
+  EXPECT_LT(StrengthNodeBudget(), below_top);
 }
 
 // Between two anchors the budget is log-linear in Elo: halfway it is the
