@@ -163,19 +163,7 @@ class Checker {
 bool Walk(Checker& checker, std::mt19937& rng, int plies) {
   for (int i = 0; i <= plies; ++i) {
     if (!checker.CheckPosition()) return false;
-    ply = 0;
-    GenerateMoves();
-    std::vector<Move> moves;
-    for (int j = ply_first[0]; j < ply_end[0]; ++j) moves.push_back(move_list[j].move);
-    std::shuffle(moves.begin(), moves.end(), rng);
-    bool moved = false;
-    for (Move m : moves)
-      if (MakeMove(m)) {
-        moved = true;
-        break;
-      }
-    ply = 0;
-    if (!moved) return true;
+    if (!PlayRandomLegalMove(rng)) return true;
   }
   return true;
 }

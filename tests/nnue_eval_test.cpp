@@ -28,6 +28,7 @@
 #include "eval/nnue_material.h"
 #include "search/newgame.h"
 #include "engine_setup.h"
+#include "position_helpers.h"
 
 namespace {
 
@@ -365,18 +366,7 @@ std::vector<std::string> SamplePositions(uint32_t seed, int count) {
     SetUpFEN(starts[fens.size() % 3], 1);
     int length = static_cast<int>(rng() % 120);
     for (int i = 0; i < length; ++i) {
-      ply = 0;
-      GenerateMoves();
-      std::vector<Move> moves;
-      for (int j = ply_first[0]; j < ply_end[0]; ++j) moves.push_back(move_list[j].move);
-      std::shuffle(moves.begin(), moves.end(), rng);
-      bool moved = false;
-      for (Move m : moves)
-        if (MakeMove(m)) {
-          moved = true;
-          break;
-        }
-      if (!moved) break;
+      if (!PlayRandomLegalMove(rng)) break;
     }
     ply = 0;
     fens.push_back(Fen());

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "board/board.h"
 #include "board/makemove.h"
+#include "board/movegen.h"
 #include "board/notation.h"
 #include "position_snapshot.h"
 
@@ -38,4 +42,23 @@ inline std::string Captured(const std::function<void()>& action) {
   action();
   std::fflush(stdout);
   return testing::internal::GetCapturedStdout();
+}
+
+// Makes a legal move of the side to move drawn by `rng` (the generated moves
+// shuffled, the first that MakeMove accepts), ply back at 0; false when the
+// side to move has none.
+inline bool PlayRandomLegalMove(std::mt19937& rng) {
+  ply = 0;
+  GenerateMoves();
+  std::vector<Move> moves;
+  for (int j = ply_first[0]; j < ply_end[0]; ++j) moves.push_back(move_list[j].move);
+  std::shuffle(moves.begin(), moves.end(), rng);
+  bool moved = false;
+  for (Move m : moves)
+    if (MakeMove(m)) {
+      moved = true;
+      break;
+    }
+  ply = 0;
+  return moved;
 }

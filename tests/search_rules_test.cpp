@@ -17,6 +17,7 @@
 #include "board/movegen.h"
 #include "board/notation.h"
 #include "engine_setup.h"
+#include "position_helpers.h"
 #include "search/deeptable.h"
 #include "search/history.h"
 #include "search/newgame.h"
@@ -203,19 +204,7 @@ void WalkFromHere(CheckTally& tally, std::mt19937& rng) {
   for (int i = 0; i < kPliesPerGame; ++i) {
     CheckEveryQuietMove(tally, FenHere());
     if (testing::Test::HasFailure()) return;
-    ply = 0;
-    GenerateMoves();
-    std::vector<Move> moves;
-    for (int j = ply_first[0]; j < ply_end[0]; ++j) moves.push_back(move_list[j].move);
-    std::shuffle(moves.begin(), moves.end(), rng);
-    bool moved = false;
-    for (Move m : moves)
-      if (MakeMove(m)) {
-        moved = true;
-        break;
-      }
-    ply = 0;
-    if (!moved || fifty >= FIFTY_MOVE_LIMIT) return;
+    if (!PlayRandomLegalMove(rng) || fifty >= FIFTY_MOVE_LIMIT) return;
   }
 }
 
