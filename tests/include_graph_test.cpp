@@ -11,7 +11,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -52,21 +51,33 @@ std::set<std::string> SourcesUnder(const fs::path& root) {
 // Unit -> the other units it includes. An include names a file from the
 // root or from the including file's folder; one that names none of the
 // tree's files (a system header) is no edge.
+// The quoted name of an #include line (blanks allowed around the '#'), or
+// "" for any other line. (GCC 12 warns inside <regex> at -O3, so the line
+// is read by hand.)
+std::string IncludedName(const std::string& line) {
+  size_t at = line.find_first_not_of(" \t");
+  if (at == std::string::npos || line[at] != '#') return "";
+  at = line.find_first_not_of(" \t", at + 1);
+  if (at == std::string::npos || line.compare(at, 7, "include") != 0) return "";
+  at = line.find_first_not_of(" \t", at + 7);
+  if (at == std::string::npos || line[at] != '"') return "";
+  size_t end = line.find('"', at + 1);
+  return end == std::string::npos || end == at + 1 ? "" : line.substr(at + 1, end - at - 1);
+}
+
 IncludeGraph IncludesUnder(const fs::path& root) {
   std::set<std::string> files = SourcesUnder(root);
-  static const std::regex include_line(R"(^\s*#\s*include\s+"([^"]+)\")");
   IncludeGraph graph;
   for (const std::string& file : files) {
     std::string unit = UnitOf(file);
     graph[unit];
     std::ifstream in(root / file);
     std::string line;
-    std::smatch m;
     while (std::getline(in, line)) {
-      if (!std::regex_search(line, m, include_line)) continue;
-      std::string from_root = fs::path(m[1].str()).lexically_normal().generic_string();
-      std::string from_folder =
-          (fs::path(file).parent_path() / m[1].str()).lexically_normal().generic_string();
+      const std::string name = IncludedName(line);
+      if (name.empty()) continue;
+      std::string from_root = fs::path(name).lexically_normal().generic_string();
+      std::string from_folder = (fs::path(file).parent_path() / name).lexically_normal().generic_string();
       std::string hit = files.count(from_root) ? from_root : files.count(from_folder) ? from_folder : "";
       if (!hit.empty() && UnitOf(hit) != unit) graph[unit].insert(UnitOf(hit));
     }
