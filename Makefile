@@ -32,20 +32,24 @@ TUNE_VALIDATE ?=
 # The evaluation net's training positions (nnue/): `make nnue-data` plays
 # the engine against itself at NNUE_NODES nodes a move, NNUE_JOBS games at
 # once, until NNUE_DIR/data-*.bin hold NNUE_POSITIONS quiet positions; run
-# again with the same settings, it goes on where it stopped.
+# again with the same settings, it goes on where it stopped. NNUE_EVAL=nnue
+# has the built-in net play and score the games instead of the tapered
+# evaluation (the second data set: NNUE_DIR=cache/nnue2 NNUE_SEED=2).
 NNUE_DIR ?= cache/nnue
+NNUE_EVAL ?= tapered
 NNUE_POSITIONS ?= 100000000
 NNUE_NODES ?= 5000
 NNUE_JOBS ?= $(JOBS)
 NNUE_SEED ?= 1
 NNUE_NICE ?= 10
 # Its trainer: `make nnue-train` trains the net (768 -> NNUE_HIDDEN) x 2 -> 1
-# on every NNUE_DIR/data-*.bin (a file still being written is read up to its
+# on every data-*.bin of NNUE_TRAIN_DIRS (NNUE_DIR unless set) (a file still being written is read up to its
 # last whole record), NNUE_THREADS threads, NNUE_EPOCHS epochs; after each
 # epoch NNUE_TRAIN_DIR holds the float checkpoint and net-epochN.vnn.
 # NNUE_RESUME=1 goes on from the checkpoint there; NNUE_START=<net file or
 # checkpoint> starts from that net instead of random weights.
 NNUE_TRAIN_DIR ?= cache/nnue-train
+NNUE_TRAIN_DIRS ?= $(NNUE_DIR)
 NNUE_EPOCHS ?= 12
 NNUE_HIDDEN ?= 256
 NNUE_THREADS ?= $(JOBS)
@@ -220,16 +224,17 @@ tune: build
 
 nnue-data: build
 	$(BUILD_DIR)/nnue/varnholt_nnue_datagen --out $(NNUE_DIR) --positions $(NNUE_POSITIONS) --jobs $(NNUE_JOBS) \
-	  --nodes $(NNUE_NODES) --seed $(NNUE_SEED) --book run/varnholt.vbk --nice $(NNUE_NICE)
+	  --nodes $(NNUE_NODES) --seed $(NNUE_SEED) --book run/varnholt.vbk --nice $(NNUE_NICE) \
+	  --eval $(NNUE_EVAL)
 
 nnue-train: build
-	@[ -n "$(wildcard $(NNUE_DIR)/data-*.bin)" ] || { echo "make nnue-train needs $(NNUE_DIR)/data-*.bin (make nnue-data)"; exit 2; }
+	@[ -n "$(wildcard $(addsuffix /data-*.bin,$(NNUE_TRAIN_DIRS)))" ] || { echo "make nnue-train needs $(NNUE_TRAIN_DIRS)/data-*.bin (make nnue-data)"; exit 2; }
 	nice -n $(NNUE_TRAIN_NICE) $(BUILD_DIR)/nnue/varnholt_nnue_train --out $(NNUE_TRAIN_DIR) --hidden $(NNUE_HIDDEN) \
 	  --epochs $(NNUE_EPOCHS) --threads $(NNUE_THREADS) --lr $(NNUE_LR) --lr-drop $(NNUE_LR_DROP) \
 	  --drop-every $(NNUE_DROP_EVERY) --batch $(NNUE_BATCH) --lambda $(NNUE_LAMBDA) --seed $(NNUE_TRAIN_SEED) \
 	  --validate-share $(NNUE_VALIDATE_SHARE) $(addprefix --validate ,$(NNUE_VALIDATE)) --growing \
 	  $(if $(NNUE_RESUME),--resume $(NNUE_TRAIN_DIR)) $(if $(NNUE_START),--start $(NNUE_START)) \
-	  $(filter-out $(NNUE_VALIDATE),$(sort $(wildcard $(NNUE_DIR)/data-*.bin)))
+	  $(filter-out $(NNUE_VALIDATE),$(sort $(wildcard $(addsuffix /data-*.bin,$(NNUE_TRAIN_DIRS)))))
 
 selfplay-openings: build
 	@mkdir -p $(SELFPLAY_DIR)

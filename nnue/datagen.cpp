@@ -1,5 +1,6 @@
 // Training positions for the evaluation net, from the engine's own games:
-// the tournament search with its tapered evaluation plays itself at a fixed
+// the tournament search with its tapered evaluation (or, with --eval nnue,
+// the net built into the program) plays itself at a fixed
 // number of nodes a move from varied starts (a line of the opening book cut
 // at random, then a few random legal moves, kept only when a short search
 // finds it about level), one process a job. Every quiet position of a game
@@ -9,6 +10,7 @@
 //
 //   varnholt_nnue_datagen --out DIR [--positions N] [--jobs J] [--nodes N]
 //                         [--seed S] [--book FILE] [--nice N]
+//                         [--eval tapered|nnue]
 //
 // Job j writes DIR/data-j.bin and stops at its share of N. Run again with
 // the same arguments, each job goes on from what its file holds (a record
@@ -67,6 +69,7 @@ struct Settings {
   unsigned seed = 1;
   std::string book = "run/varnholt.vbk";
   int nice = 0;
+  int eval = EVAL_TAPERED;
 };
 
 // Positions already kept by this job, by board and mover: open addressing
@@ -215,7 +218,7 @@ static int RunJob(const Settings& settings, int job) {
   if (!LoadBook(settings.book.c_str()))
     std::fprintf(stderr, "job %d: no book %s: games start with random moves only\n", job, settings.book.c_str());
   search_mode = SEARCH_TOURNAMENT;
-  tournament_eval = EVAL_TAPERED;
+  tournament_eval = settings.eval;
   max_depth = MAX_PLY;
   time_limit_ms = DEFAULT_TIME_LIMIT_MS;
   time_target_ms = 0;
@@ -304,6 +307,14 @@ static bool ParseArguments(int argc, char** argv, Settings* settings) {
       settings->out_dir = value;
     } else if (flag == "--book") {
       settings->book = value;
+    } else if (flag == "--eval") {
+      if (std::strcmp(value, "tapered") == 0) {
+        settings->eval = EVAL_TAPERED;
+      } else if (std::strcmp(value, "nnue") == 0) {
+        settings->eval = EVAL_NNUE;
+      } else {
+        return false;
+      }
     } else if (!numeric || number < 0) {
       return false;
     } else if (flag == "--positions" && number > 0) {
@@ -328,11 +339,12 @@ int main(int argc, char** argv) {
   if (!ParseArguments(argc, argv, &settings)) {
     std::fprintf(stderr,
                  "usage: varnholt_nnue_datagen --out DIR [--positions N] [--jobs J] [--nodes N] [--seed S] "
-                 "[--book FILE] [--nice N]\n");
+                 "[--book FILE] [--nice N] [--eval tapered|nnue]\n");
     return 2;
   }
   mkdir(settings.out_dir.c_str(), 0755);
-  std::printf("%d jobs, %lld nodes a move, %lld positions into %s/data-*.bin\n", settings.jobs, settings.nodes,
+  std::printf("%d jobs, %lld nodes a move, %s evaluation, %lld positions into %s/data-*.bin\n", settings.jobs,
+              settings.nodes, settings.eval == EVAL_NNUE ? "the built-in net's" : "the tapered",
               settings.positions, settings.out_dir.c_str());
   std::fflush(stdout);
   return RunJobs(settings);
