@@ -17,9 +17,12 @@ constexpr int MAX_NET_HIDDEN = 1024;
 constexpr int NET_HIDDEN_STEP = 16;
 // Quantisation: feature weights and biases are value * QA, output weights
 // value * QB, the output bias value * QA * QB. SCALE is the engine's points
-// per unit of the float net's output.
+// per unit of the float net's output. Output weights rounded to 1/64 cost
+// the integer net 5 to 10 points a position on average against the float
+// net (hundreds of small errors that do not cancel); at 1/1024 the feature
+// weights' rounding is what remains. The output sums take any int16 weight.
 constexpr int NET_QA = 255;
-constexpr int NET_QB = 64;
+constexpr int NET_QB = 1024;
 constexpr int NET_SCALE = 320;
 
 constexpr char NET_MAGIC[8] = {'V', 'N', 'H', 'N', 'E', 'T', '0', '1'};

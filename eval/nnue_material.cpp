@@ -1,5 +1,7 @@
 #include "eval/nnue_material.h"
 
+#include <cstdint>
+
 #include "board/defs.h"
 
 namespace {
@@ -8,27 +10,30 @@ namespace {
 // of the difference d (own count minus the opponent's). With activation
 // x^2, (B + u d)^2 - (B - u d)^2 = 4 B u d exactly while both stay inside
 // [0, QA]: B = 153 and u <= 10 hold that for |d| <= 10, every count a game
-// can reach. B = 153 = 9 * 17 makes 4 B u o (o the output weight) a whole
-// multiple of QA * QA * QB / SCALE = 13005 for every value below, so that
+// can reach. B = 153 = 9 * 17 lets 4 B u o (o the output weight) be a
+// whole multiple of QA * QA * QB / SCALE for every value below, so that
 // the division by QA and the scale leave no remainder.
 constexpr int PAIR_BIAS = 153;
 
 struct PieceTerm {
   int piece;
   int points;
-  int step;           // u, the accumulator step per piece
-  int output_weight;  // o = points * 13005 / (4 * 153 * u)
+  int step;  // u, the accumulator step per piece
 };
 
 constexpr PieceTerm TERMS[] = {
-    {PAWN, 80, 10, 170}, {KNIGHT, 260, 5, 1105}, {BISHOP, 260, 5, 1105}, {ROOK, 400, 10, 850}, {QUEEN, 800, 10, 1700},
+    {PAWN, 80, 10}, {KNIGHT, 260, 5}, {BISHOP, 260, 5}, {ROOK, 400, 10}, {QUEEN, 800, 10},
 };
 
 constexpr int SCALE_DIVISOR = NET_QA * NET_QA * NET_QB / NET_SCALE;
 static_assert(SCALE_DIVISOR * NET_SCALE == NET_QA * NET_QA * NET_QB, "the divisor is whole");
+
+constexpr int OutputWeight(const PieceTerm& t) { return t.points * SCALE_DIVISOR / (4 * PAIR_BIAS * t.step); }
+
 constexpr bool TermsExact() {
   for (const PieceTerm& t : TERMS)
-    if (4 * PAIR_BIAS * t.step * t.output_weight != t.points * SCALE_DIVISOR) return false;
+    if (4 * PAIR_BIAS * t.step * OutputWeight(t) != t.points * SCALE_DIVISOR || OutputWeight(t) > INT16_MAX)
+      return false;
   return true;
 }
 static_assert(TermsExact(), "each pair gives its points exactly");
@@ -58,8 +63,8 @@ NetParameters MaterialNetParameters() {
     }
     p.feature_bias[plus] = PAIR_BIAS;
     p.feature_bias[minus] = PAIR_BIAS;
-    p.output_weights[plus] = static_cast<int16_t>(t.output_weight);
-    p.output_weights[minus] = static_cast<int16_t>(-t.output_weight);
+    p.output_weights[plus] = static_cast<int16_t>(OutputWeight(t));
+    p.output_weights[minus] = static_cast<int16_t>(-OutputWeight(t));
   }
   p.provenance = PROVENANCE;
   return p;

@@ -125,20 +125,20 @@ TEST_F(NetTest, IntegerFormulaMatchesWorkedExample) {
   weight(NetFeatureIndex(WHITE, WHITE, KING, 4), 2) = 30;  // the same row as black's own king on e8
   weight(NetFeatureIndex(WHITE, WHITE, PAWN, 8), 3) = 40;
   weight(NetFeatureIndex(BLACK, WHITE, PAWN, 8), 3) = 7;
-  p.output_weights[0] = 1;
-  p.output_weights[2] = 2;
-  p.output_weights[3] = 3;
-  p.output_weights[N + 3] = -5;  // the other side's half
-  p.output_bias = -2000;
+  p.output_weights[0] = 16;
+  p.output_weights[2] = 32;
+  p.output_weights[3] = 48;
+  p.output_weights[N + 3] = -80;  // the other side's half
+  p.output_bias = -32000;
   Use(p);
   SetUpFEN("4k3/8/8/8/8/8/P7/4K3 w - - 0 1", 1);
   NetAccumulator acc = Fresh();
   ASSERT_EQ(acc.values[WHITE][3], 40);
   ASSERT_EQ(acc.values[BLACK][3], 7);
-  // White: 255^2 + 2 * 30^2 + 3 * 40^2 - 5 * 7^2 = 71380; 71380 / 255 = 279;
-  // (279 - 2000) * 320 / 16320 = -33.7, truncated to -33.
-  // Black: 255^2 + 2 * 30^2 + 3 * 7^2 - 5 * 40^2 = 58972; / 255 = 231;
-  // (231 - 2000) * 320 / 16320 = -34.7, truncated to -34.
+  // White: 16 * (255^2 + 2 * 30^2 + 3 * 40^2 - 5 * 7^2) = 1142080; over 255,
+  // 4478; (4478 - 32000) * 320 / 261120 = -33.7, truncated to -33.
+  // Black: 16 * (255^2 + 2 * 30^2 + 3 * 7^2 - 5 * 40^2) = 943552; over 255,
+  // 3700; (3700 - 32000) * 320 / 261120 = -34.7, truncated to -34.
   struct Case {
     int side;
     int score;
@@ -563,7 +563,7 @@ TEST_F(NetTest, BadFilesAreRefusedAndTheNetInUseStays) {
       {"hidden-zero", [](std::vector<uint8_t> b) { PutU32(&b, 8, 0); return b; },
        "hidden size 0 at offset 8 not supported"},
       {"qa", [](std::vector<uint8_t> b) { PutU32(&b, 12, 127); return b; }, "QA is 127 at offset 12, not 255"},
-      {"qb", [](std::vector<uint8_t> b) { PutU32(&b, 16, 128); return b; }, "QB is 128 at offset 16, not 64"},
+      {"qb", [](std::vector<uint8_t> b) { PutU32(&b, 16, 64); return b; }, "QB is 64 at offset 16, not 1024"},
       {"scale", [](std::vector<uint8_t> b) { PutU32(&b, 20, 400); return b; }, "SCALE is 400 at offset 20, not 320"},
   };
   std::vector<std::string> fens = SamplePositions(11, 20);
@@ -625,9 +625,9 @@ TEST_F(NetTest, VectorCodeAgreesWithPortableCode) {
     }
   }
   // The saturated net's score, worked out: 2048 * 255^2 * 32767 over 255,
-  // plus the bias, times 320 / 16320.
+  // plus the bias, times 320 / (255 * 1024).
   const int64_t sum = int64_t{2 * MAX_NET_HIDDEN} * 255 * 255 * 32767;
-  const int64_t expected = (sum / 255 + 32767) * 320 / 16320;
+  const int64_t expected = (sum / 255 + 32767) * 320 / 261120;
   Use(nets[3]);
   NetAccumulator acc;
   RefreshNetAccumulator(&acc);

@@ -304,12 +304,12 @@ std::vector<TrainSample> FixedPositions() { return MaterialSamples(51, 300, 30);
 
 // The integer evaluation is the float net of the dequantised weights, cut
 // to whole points: within a point of it. Against the float net itself the
-// rounding adds up, mostly from the output weights: each is rounded to 1/64,
-// an error of up to 2.5 points (at SCALE 320) per fully active neuron, so
-// the gap grows with the root of the summed squared activations. On this net
-// of 256 neurons, most of them alive, the gap is about 11 points on average
-// and 40 at most (measured); the bounds below are half as much again, and a
-// wrong scale anywhere is off by hundreds.
+// rounding adds up: each output weight is rounded to 1/1024 and each
+// feature weight to 1/255, so the gap grows with the root of the summed
+// squared activations. On this net of 256 neurons, most of them alive, the
+// gap is about 3.2 points on average and 13 at most (measured; with output
+// weights rounded to 1/64 it was 11 and 40); the bounds below are half as
+// much again, and a wrong scale anywhere is off by hundreds.
 TEST(NnueTrainerQuantise, IntegerScoreFollowsTheFloatNet) {
   FloatNet net = SpreadNet(256, 13, 0.2);
   QuantisedNet quantised = Quantise(net);
@@ -323,8 +323,8 @@ TEST(NnueTrainerQuantise, IntegerScoreFollowsTheFloatNet) {
   }
   EXPECT_LT(largest_exact, 1.0 + 1e-3);
   Gap gap = QuantisationGap(net, quantised, positions, 3);
-  EXPECT_LT(gap.largest, 60.0) << "mean " << gap.mean;
-  EXPECT_LT(gap.mean, 17.0);
+  EXPECT_LT(gap.largest, 20.0) << "mean " << gap.mean;
+  EXPECT_LT(gap.mean, 5.0);
   EXPECT_GT(gap.mean, 0.0);
 }
 
@@ -379,7 +379,7 @@ TEST(NnueNetFile, FieldsStandWhereTheFormatSays) {
   auto u32 = [&](size_t at) { return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24; };
   EXPECT_EQ(u32(8), 16u);
   EXPECT_EQ(u32(12), 255u);
-  EXPECT_EQ(u32(16), 64u);
+  EXPECT_EQ(u32(16), uint32_t(NET_QB));
   EXPECT_EQ(u32(20), 320u);
   size_t weight = 24 + 2 * (16 + 2);
   EXPECT_EQ(bytes[weight], 0xFE);
@@ -419,7 +419,7 @@ TEST(NnueNetFile, RefusesDamagedFilesWithTheReason) {
       {"header", std::vector<uint8_t>(good.begin(), good.begin() + 12), "a header cut short at byte offset 12"},
       {"hidden", changed(8, 20), "a hidden size of 20, not a multiple of 16 from 16 to 1024 at byte offset 8"},
       {"qa", changed(12, 0), "QA 0 instead of 255 at byte offset 12"},
-      {"qb", changed(16, 128), "QB 128 instead of 64 at byte offset 16"},
+      {"qb", changed(17, 0), "QB 0 instead of 1024 at byte offset 16"},
       {"scale", changed(20, 100), "SCALE 356 instead of 320 at byte offset 20"},  // 0x164
       {"weights", std::vector<uint8_t>(good.begin(), good.begin() + 1000), "a file cut short in its weights"},
       {"truncated", std::vector<uint8_t>(good.begin(), good.end() - 1), "shorter than the"},
