@@ -38,7 +38,7 @@ static const char* const BENCH_POSITIONS[] = {
 static constexpr int BENCH_POSITION_COUNT = sizeof BENCH_POSITIONS / sizeof BENCH_POSITIONS[0];
 
 // The bench's evaluation when none is named: the one the engine plays with.
-static constexpr int BENCH_DEFAULT_EVAL = EVAL_TAPERED;
+static constexpr int BENCH_DEFAULT_EVAL = EVAL_NNUE;
 
 int BenchEvaluation(const char* name) {
   if (name == nullptr) return BENCH_DEFAULT_EVAL;

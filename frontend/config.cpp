@@ -44,14 +44,14 @@ static void SetSearchMode(const char* value, int use_default) {
 // Likewise the tournament search keeps the engine's evaluation unless the
 // tapered one or the net is named.
 static void SetTournamentEval(const char* value, int use_default) {
-  tournament_eval = EVAL_CLASSIC;
+  full_strength_eval = EVAL_CLASSIC;
   if (use_default || std::strcmp(value, "classic") == 0) return;
   if (std::strcmp(value, "tapered") == 0) {
-    tournament_eval = EVAL_TAPERED;
+    full_strength_eval = EVAL_TAPERED;
     return;
   }
   if (std::strcmp(value, "nnue") == 0) {
-    tournament_eval = EVAL_NNUE;
+    full_strength_eval = EVAL_NNUE;
     return;
   }
   std::printf("Unknown TOURNAMENT_EVAL %s - using the classic evaluation.\n", value);
@@ -134,9 +134,11 @@ void SetIniKey(const char* key, const char* value, int use_default) {
       break;
     case KEY_TOURNAMENT_EVAL:
       SetTournamentEval(value, use_default);
+      SettleLevelEvaluation();
       break;
     case KEY_STRENGTH_ELO:
       SetStrengthElo(value, use_default);
+      SettleLevelEvaluation();
       break;
     default:
       break;

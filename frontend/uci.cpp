@@ -420,10 +420,11 @@ void UciLoop() {
   position_line[0] = 0;
   book_quiet = 1;
   // A GUI or a testing framework that starts the bare program gets the
-  // engine at its strongest; an INI file keeps what it chose.
+  // engine at its strongest, the net; an INI file keeps what it chose.
   if (!IniFileFound()) {
     search_mode = SEARCH_TOURNAMENT;
-    tournament_eval = EVAL_TAPERED;
+    full_strength_eval = EVAL_NNUE;
+    SettleLevelEvaluation();
   }
   // Ends the console's prompt line, so that the handshake starts a line.
   std::printf("\n");

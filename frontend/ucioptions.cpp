@@ -146,10 +146,26 @@ static void SetBookFile(const UciOption&, const char* value) {
 }
 
 // A level plays the tournament search: asking for one selects it, and so
-// does any UCI_LimitStrength while a level is asked for.
+// does any UCI_LimitStrength while a level is asked for. It plays the
+// levels' evaluation too, but only while it lasts: the evaluation chosen
+// for full strength comes back with it.
 static void SetLimitStrength(const UciOption& option, const char* value) {
   SetCheck(option, value);
   if (strength_limited) search_mode = SEARCH_TOURNAMENT;
+  SettleLevelEvaluation();
+}
+
+// The top of the range is full strength, whatever UCI_LimitStrength says.
+static void SetElo(const UciOption& option, const char* value) {
+  SetSpin(option, value);
+  SettleLevelEvaluation();
+}
+
+// The listing shows the choice for full strength, which a level keeps for
+// when it ends.
+static void SetTournamentEval(const UciOption& option, const char* value) {
+  SetCombo(option, value);
+  SettleLevelEvaluation();
 }
 
 // A combo stores the index of its word.
@@ -187,13 +203,15 @@ const UciOption uci_options[] = {
     {.name = "BookFile", .type = UCI_STRING, .text = BookFileText, .set = SetBookFile},
     {.name = "Clear Hash", .type = UCI_BUTTON, .set = PressClearHash},
     {.name = "SearchMode", .type = UCI_COMBO, .value = &search_mode, .choices = SEARCH_MODE_NAMES},
-    {.name = "TournamentEval", .type = UCI_COMBO, .value = &tournament_eval, .choices = TOURNAMENT_EVAL_NAMES},
+    {.name = "TournamentEval", .type = UCI_COMBO, .value = &full_strength_eval, .choices = TOURNAMENT_EVAL_NAMES,
+     .set = SetTournamentEval},
     {.name = "EvalFile", .type = UCI_STRING, .text = EvalFileText, .set = SetEvalFile},
     {.name = "Ponder", .type = UCI_CHECK, .value = &uci_ponder},
     {.name = "MultiPV", .type = UCI_SPIN, .value = &multipv_lines, .low = &MULTIPV_MIN, .high = &MAX_MULTIPV,
      .unit = "lines"},
     {.name = "UCI_LimitStrength", .type = UCI_CHECK, .value = &strength_limited, .set = SetLimitStrength},
-    {.name = "UCI_Elo", .type = UCI_SPIN, .value = &strength_elo, .low = &STRENGTH_MIN_ELO, .high = &STRENGTH_MAX_ELO},
+    {.name = "UCI_Elo", .type = UCI_SPIN, .value = &strength_elo, .low = &STRENGTH_MIN_ELO, .high = &STRENGTH_MAX_ELO,
+     .set = SetElo},
     {.name = "Move Overhead", .type = UCI_SPIN, .value = &uci_move_overhead_ms, .low = &MOVE_OVERHEAD_MIN_MS,
      .high = &MOVE_OVERHEAD_MAX_MS, .unit = "milliseconds"},
     // Castles are read and written as the king taking its own rook from the

@@ -10,6 +10,7 @@
 int strength_limited;
 int strength_elo = STRENGTH_MAX_ELO;
 int strength_suspended;
+int full_strength_eval = EVAL_CLASSIC;
 
 // Up to the rating where errors end the budgets stay small: errors, not
 // nodes, make those levels weak. Above it Stockfish's scale asks for nodes
@@ -54,10 +55,12 @@ static double RandomUnit() {
   return static_cast<double>(NextRandom64() >> (64 - UNIT_BITS)) / std::ldexp(1.0, UNIT_BITS);
 }
 
-bool StrengthActive() {
-  return strength_limited && !strength_suspended && search_mode == SEARCH_TOURNAMENT &&
-         strength_elo < STRENGTH_MAX_ELO;
-}
+// A rating at the top of the range is full strength, limited or not.
+static bool LevelAskedFor() { return strength_limited && strength_elo < STRENGTH_MAX_ELO; }
+
+bool StrengthActive() { return LevelAskedFor() && !strength_suspended && search_mode == SEARCH_TOURNAMENT; }
+
+void SettleLevelEvaluation() { tournament_eval = LevelAskedFor() ? LEVEL_EVAL : full_strength_eval; }
 
 // 1 at the bottom of the range, 0 from the rating where errors end, and
 // the square of the distance between: halfway a level errs a quarter as much

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "platform/settings.h"
+
 // The levels' range on the scale of Elo ratings, calibrated in games against
 // Stockfish's own levels; the top is the engine at full strength, which
 // plays there on that scale in games of 10 s + 0.1 s a move.
@@ -32,6 +34,15 @@ extern int strength_limited;
 extern int strength_elo;
 // Set while an analysis runs: an analysis is never weakened.
 extern int strength_suspended;
+
+// The levels were calibrated in games the tapered evaluation played, so a
+// level plays it whatever the tournament search evaluates with at full
+// strength: the INI file's or the interface's choice, kept here.
+constexpr int LEVEL_EVAL = EVAL_TAPERED;
+extern int full_strength_eval;
+// Sets tournament_eval to what the level asked for plays: LEVEL_EVAL at a
+// level, full_strength_eval without one. Called whenever either changes.
+void SettleLevelEvaluation();
 
 // Whether the next search plays at a level below full strength.
 bool StrengthActive();

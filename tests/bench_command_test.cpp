@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -63,23 +64,31 @@ std::vector<std::string> RowNodes(const std::string& output) {
   return nodes;
 }
 
-long long RecordedNodes() {
+// The recorded count of the bench with evaluation `eval`, from its row
+// "<eval> <nodes>"; -1 when there is none.
+long long RecordedNodes(const std::string& eval) {
   std::istringstream lines(ReadFile(TestDataPath("bench_nodes.txt")));
   std::string line;
-  while (std::getline(lines, line))
-    if (!line.empty() && line[0] != '#') return std::stoll(line);
+  while (std::getline(lines, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string name;
+    long long nodes = -1;
+    if (fields >> name >> nodes && name == eval) return nodes;
+  }
   return -1;
 }
 
 }  // namespace
 
+// Plain bench searches with the net.
 TEST(BenchCommand, LastLineGivesTheRecordedNodeCount) {
   int exit_code = -1;
   std::string output = RunWith("bench", &exit_code);
   EXPECT_EQ(exit_code, 0);
   std::string nodes, nps;
   ASSERT_TRUE(LastLine(output, &nodes, &nps)) << output;
-  EXPECT_EQ(std::stoll(nodes), RecordedNodes()) << output;
+  EXPECT_EQ(std::stoll(nodes), RecordedNodes("nnue")) << output;
   EXPECT_GT(std::stoll(nps), 0);
   // Each position's count, and they add up to the total.
   long long sum = 0;
@@ -99,18 +108,28 @@ TEST(BenchCommand, AnyOtherArgumentIsRefused) {
   }
 }
 
-// A named evaluation: "bench tapered" is the plain bench; the net searches
-// other trees, the same on every run.
+// A named evaluation: "bench nnue" is the plain bench, "bench tapered" the
+// tapered evaluation's own count, each the same on every run; "bench
+// classic" searches other trees again.
 TEST(BenchCommand, NamesTheEvaluationItSearchesWith) {
-  int exit_code = -1;
-  std::string nodes, nps;
-  ASSERT_TRUE(LastLine(RunWith("bench tapered", &exit_code), &nodes, &nps));
-  EXPECT_EQ(exit_code, 0);
-  EXPECT_EQ(std::stoll(nodes), RecordedNodes());
-  std::string net_nodes, again;
-  ASSERT_TRUE(LastLine(RunWith("bench nnue", &exit_code), &net_nodes, &nps));
-  EXPECT_EQ(exit_code, 0);
-  EXPECT_NE(net_nodes, nodes);
-  ASSERT_TRUE(LastLine(RunWith("bench nnue", &exit_code), &again, &nps));
-  EXPECT_EQ(again, net_nodes);
+  struct Case {
+    const char* arguments;
+    const char* row;  // in bench_nodes.txt; nullptr: none recorded
+  };
+  const Case cases[] = {{"bench nnue", "nnue"}, {"bench tapered", "tapered"}, {"bench classic", nullptr}};
+  std::set<std::string> counts;
+  for (const Case& c : cases) {
+    int exit_code = -1;
+    std::string nodes, again, nps;
+    ASSERT_TRUE(LastLine(RunWith(c.arguments, &exit_code), &nodes, &nps)) << c.arguments;
+    EXPECT_EQ(exit_code, 0) << c.arguments;
+    if (c.row != nullptr) {
+      EXPECT_EQ(std::stoll(nodes), RecordedNodes(c.row)) << c.arguments;
+    }
+    ASSERT_TRUE(LastLine(RunWith(c.arguments, &exit_code), &again, &nps)) << c.arguments;
+    EXPECT_EQ(again, nodes) << c.arguments;
+    counts.insert(nodes);
+  }
+  EXPECT_EQ(counts.size(), 3u);
+  EXPECT_NE(RecordedNodes("nnue"), RecordedNodes("tapered"));
 }

@@ -82,3 +82,57 @@ TEST(IniFile, StrengthEloSetsALevelForTheTournamentSearch) {
   }
   std::remove(path.c_str());
 }
+
+// The tournament search's evaluation as TOURNAMENT_EVAL names it, the
+// classical one without the key; a level plays the tapered evaluation its
+// ratings were measured with, before or after the key, while the rating at
+// the top of the range is full strength and plays the key's choice.
+TEST(IniFile, TournamentEvalAndALevelChooseTheEvaluation) {
+  struct Case {
+    const char* text;
+    int chosen;
+    int plays;
+  };
+  const Case cases[] = {
+      {"#SEARCH_MODE tournament\n", EVAL_CLASSIC, EVAL_CLASSIC},
+      {"#TOURNAMENT_EVAL nnue\n", EVAL_NNUE, EVAL_NNUE},
+      {"#TOURNAMENT_EVAL tapered\n", EVAL_TAPERED, EVAL_TAPERED},
+      {"#TOURNAMENT_EVAL classic\n", EVAL_CLASSIC, EVAL_CLASSIC},
+      {"#TOURNAMENT_EVAL nnue\n#STRENGTH_ELO 1600\n", EVAL_NNUE, EVAL_TAPERED},
+      {"#STRENGTH_ELO 1600\n#TOURNAMENT_EVAL nnue\n", EVAL_NNUE, EVAL_TAPERED},
+      {"#STRENGTH_ELO 1600\n", EVAL_CLASSIC, EVAL_TAPERED},
+      {"#TOURNAMENT_EVAL nnue\n#STRENGTH_ELO 2250\n", EVAL_NNUE, EVAL_NNUE},
+      {"#TOURNAMENT_EVAL nnue\n#STRENGTH_ELO strong\n", EVAL_NNUE, EVAL_NNUE},
+  };
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("varnholt-ini-eval-" + std::to_string(getpid()))).string();
+  for (const Case& c : cases) {
+    {
+      std::ofstream out(path);
+      out << c.text;
+    }
+    // What a previous read chose must not survive.
+    full_strength_eval = EVAL_TAPERED;
+    tournament_eval = EVAL_NNUE;
+    Captured([&] { ReadIniFile(path.c_str()); });
+    EXPECT_EQ(full_strength_eval, c.chosen) << c.text;
+    EXPECT_EQ(tournament_eval, c.plays) << c.text;
+  }
+  std::remove(path.c_str());
+}
+
+// The INI file `make run` and the installation use: the tournament search
+// with the net, at full strength.
+TEST(IniFile, ShippedFilePlaysTheTournamentSearchWithTheNet) {
+  const std::string shipped = std::string(VARNHOLT_SOURCE_DIR) + "/run/varnholt_5_00.ini";
+  std::string printed = Captured([&] { ReadIniFile(shipped.c_str()); });
+  EXPECT_NE(printed.find(" found. Loading engine attributes."), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("Unknown"), std::string::npos) << printed;
+  EXPECT_EQ(search_mode, SEARCH_TOURNAMENT);
+  EXPECT_EQ(tournament_eval, EVAL_NNUE);
+  EXPECT_EQ(strength_limited, 0);
+  // Its table size would stay chosen for the tests that share the process.
+  const std::string missing =
+      (std::filesystem::temp_directory_path() / ("varnholt-no-ini-" + std::to_string(getpid()))).string();
+  Captured([&] { ReadIniFile(missing.c_str()); });
+}

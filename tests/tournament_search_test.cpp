@@ -817,38 +817,39 @@ TEST(TournamentSearch, ChosenInUci) {
   RunResult ini = RunProgram("uci\nquit\n", {{"varnholt_5_00.ini", TOURNAMENT_INI}});
   EXPECT_NE(ini.output.find("option name SearchMode type combo default tournament var classic var tournament\n"),
             std::string::npos);
-  // Without an INI file a GUI gets the tournament search with the tapered
-  // evaluation; an INI file without the keys keeps the classical defaults.
+  // Without an INI file a GUI gets the tournament search with the net; an
+  // INI file without the keys keeps the classical defaults.
   const std::string tournament = "option name SearchMode type combo default tournament ";
-  const std::string tapered = "option name TournamentEval type combo default tapered ";
+  const std::string net = "option name TournamentEval type combo default nnue ";
+  const std::string classic = "option name TournamentEval type combo default classic ";
   RunResult bare = RunProgram("uci\nquit\n");
   EXPECT_NE(bare.output.find(tournament), std::string::npos) << bare.output;
-  EXPECT_NE(bare.output.find(tapered), std::string::npos) << bare.output;
+  EXPECT_NE(bare.output.find(net), std::string::npos) << bare.output;
   RunResult keyless = RunProgram("uci\nquit\n", {{"varnholt_5_00.ini", "#TRANSPOSITION_TABLE_MEMORY_MB 4\n"}});
   EXPECT_EQ(keyless.output.find(tournament), std::string::npos) << keyless.output;
-  EXPECT_EQ(keyless.output.find(tapered), std::string::npos) << keyless.output;
+  EXPECT_NE(keyless.output.find(classic), std::string::npos) << keyless.output;
   // The console and xboard keep the classical search without an INI file.
   RunResult console = RunProgram("on\noff\nexit\n");
   EXPECT_NE(console.output.find("Total ABnodes: 86395,"), std::string::npos) << console.output;
 }
 
-// `varnholt bench` searches with the evaluation the engine plays with: its
-// start position row is what a UCI search of the same depth, table size and
-// evaluation counts, and not what the engine's first evaluation counts.
-TEST(TournamentSearch, BenchSearchesWithTheTaperedEvaluation) {
-  std::string bench;
-  {
-    FILE* pipe = popen((std::string(VARNHOLT_BINARY) + " bench </dev/null 2>&1").c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+// `varnholt bench` searches with the evaluation it names, the net when it
+// names none: its start position row is what a UCI search of the same
+// depth, table size and evaluation counts, and not what the other
+// evaluations count.
+TEST(TournamentSearch, BenchSearchesWithTheEvaluationItNames) {
+  auto bench_nodes = [](const std::string& argument) {
+    std::string bench;
+    FILE* pipe = popen((std::string(VARNHOLT_BINARY) + " bench " + argument + " </dev/null 2>&1").c_str(), "r");
+    if (pipe == nullptr) return -1LL;
     char buffer[4096];
     size_t read;
     while ((read = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) bench.append(buffer, read);
     pclose(pipe);
-  }
-  const std::string row = "position 2: ";
-  size_t at = bench.find(row);
-  ASSERT_NE(at, std::string::npos) << bench;
-  long long bench_nodes = std::stoll(bench.substr(at + row.size()));
+    const std::string row = "position 2: ";
+    size_t at = bench.find(row);
+    return at == std::string::npos ? -1LL : std::stoll(bench.substr(at + row.size()));
+  };
   auto uci_nodes = [](const char* eval) {
     RunResult run = RunUciScript(std::string("uci\nsetoption name Hash value 16\nsetoption name OwnBook value false\n") +
                                  "setoption name SearchMode value tournament\nsetoption name TournamentEval value " +
@@ -856,6 +857,22 @@ TEST(TournamentSearch, BenchSearchesWithTheTaperedEvaluation) {
     size_t last = run.output.rfind(" nodes ");
     return last == std::string::npos ? -1LL : std::stoll(run.output.substr(last + 7));
   };
-  EXPECT_EQ(bench_nodes, uci_nodes("tapered")) << bench;
-  EXPECT_NE(bench_nodes, uci_nodes("classic")) << bench;
+  const char* const evals[] = {"classic", "tapered", "nnue"};
+  long long uci[3];
+  for (int i = 0; i < 3; ++i) uci[i] = uci_nodes(evals[i]);
+  struct Case {
+    const char* argument;
+    int eval;  // index into evals
+  };
+  const Case cases[] = {{"", 2}, {"nnue", 2}, {"tapered", 1}, {"classic", 0}};
+  for (const Case& c : cases) {
+    const long long nodes = bench_nodes(c.argument);
+    for (int i = 0; i < 3; ++i) {
+      if (i == c.eval) {
+        EXPECT_EQ(nodes, uci[i]) << "bench " << c.argument << " against " << evals[i];
+      } else {
+        EXPECT_NE(nodes, uci[i]) << "bench " << c.argument << " against " << evals[i];
+      }
+    }
+  }
 }

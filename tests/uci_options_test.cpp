@@ -13,7 +13,9 @@
 
 #include "engine_setup.h"
 #include "frontend/ucioptions.h"
+#include "platform/settings.h"
 #include "position_helpers.h"
+#include "search/strength.h"
 #include "transcript.h"
 
 namespace {
@@ -282,6 +284,58 @@ TEST_F(UciOptionTable, ChecksAndCombosTakeTheirWordsOnly) {
     if (uci_options[i].type == UCI_CHECK || uci_options[i].type == UCI_COMBO)
       Set(SetLine(uci_options[i], originals[i]));
   EXPECT_EQ(Listing(), before);
+}
+
+// A level plays the tapered evaluation its ratings were measured with,
+// whatever TournamentEval chose and in whatever order the interface sends
+// the three options; the listing keeps the choice, which full strength (no
+// limit, or the top rating) plays. Each case starts at full strength with
+// the tapered evaluation chosen.
+TEST_F(UciOptionTable, ALevelPlaysTheTaperedEvaluationAndFullStrengthTheChosenOne) {
+  const std::string top = "UCI_Elo " + std::to_string(STRENGTH_MAX_ELO);
+  struct Case {
+    std::vector<std::string> sets;  // "<name> <value>"
+    const char* listed;
+    int plays;
+  };
+  const Case cases[] = {
+      {{"TournamentEval nnue"}, "nnue", EVAL_NNUE},
+      {{"TournamentEval nnue", "UCI_LimitStrength true", "UCI_Elo 1600"}, "nnue", EVAL_TAPERED},
+      {{"UCI_LimitStrength true", "UCI_Elo 1600", "TournamentEval nnue"}, "nnue", EVAL_TAPERED},
+      {{"UCI_Elo 1600", "UCI_LimitStrength true", "TournamentEval classic"}, "classic", EVAL_TAPERED},
+      {{"TournamentEval nnue", "UCI_LimitStrength true", "UCI_Elo 1600", "UCI_LimitStrength false"}, "nnue",
+       EVAL_NNUE},
+      {{"UCI_LimitStrength true", "UCI_Elo 1600", "TournamentEval nnue", top}, "nnue", EVAL_NNUE},
+      {{"UCI_LimitStrength true", "UCI_Elo 1600", "TournamentEval nnue", "UCI_LimitStrength false",
+        "TournamentEval classic"},
+       "classic", EVAL_CLASSIC},
+      // A rating alone is no level.
+      {{"UCI_Elo 1600", "TournamentEval nnue"}, "nnue", EVAL_NNUE},
+      {{"TournamentEval nnue", "UCI_LimitStrength true"}, "nnue", EVAL_NNUE},
+      // A word TournamentEval refuses leaves the choice and the level's rule.
+      {{"TournamentEval nnue", "UCI_LimitStrength true", "UCI_Elo 1600", "TournamentEval best"}, "nnue",
+       EVAL_TAPERED},
+  };
+  const std::string start[] = {"UCI_LimitStrength false", top, "TournamentEval tapered"};
+  auto send = [](const std::string& set) {
+    const size_t blank = set.rfind(' ');
+    Set("name " + set.substr(0, blank) + " value " + set.substr(blank + 1));
+  };
+  const int mode_before = search_mode;
+  for (const Case& c : cases) {
+    for (const std::string& set : start) send(set);
+    ASSERT_EQ(tournament_eval, EVAL_TAPERED);
+    std::string trace;
+    for (const std::string& set : c.sets) {
+      send(set);
+      trace += set + "; ";
+    }
+    EXPECT_EQ(tournament_eval, c.plays) << trace;
+    const std::string listed = std::string("option name TournamentEval type combo default ") + c.listed + " var ";
+    EXPECT_NE(Listing().find(listed), std::string::npos) << trace;
+  }
+  for (const std::string& set : start) send(set);
+  search_mode = mode_before;
 }
 
 // An unknown name is answered and changes nothing, however near a row's.

@@ -791,6 +791,69 @@ TEST(Uci, LevelsAreOffByDefaultAndNeverWeakenAnAnalysis) {
   EXPECT_EQ(Finish(s), 0);
 }
 
+namespace {
+
+// The searches of one session, each led by its "setoption" lines and made
+// from a cleared table: the masked info lines and the move of each.
+std::vector<std::string> SearchesAfter(const std::vector<std::string>& options, std::string* output) {
+  std::string script = "uci\n";
+  for (const std::string& set : options) script += set + "ucinewgame\nposition startpos moves e2e4\ngo depth 6\n";
+  RunResult run = RunUciScript(script + "quit\n");
+  EXPECT_EQ(run.exit_code, 0);
+  *output = run.output;
+  std::vector<std::string> searches(1);
+  for (const std::string& line : Lines(MaskUci(run.output))) {
+    if (line.rfind("info depth ", 0) == 0) searches.back() += line + "\n";
+    if (line.rfind("bestmove ", 0) == 0) {
+      searches.back() += line;
+      searches.emplace_back();
+    }
+  }
+  searches.pop_back();
+  return searches;
+}
+
+}  // namespace
+
+// The bare program, as a GUI starts it with no INI file, searches with the
+// net: its searches are those TournamentEval nnue asks for, not the tapered
+// evaluation's, and the handshake names the net. A level plays the tapered
+// evaluation it was calibrated with, the net chosen or not, and the net
+// plays again once the limit is off or the rating is the top one. (A level
+// past STRENGTH_ERROR_FREE_ELO weighs no candidates, and its budget is far
+// above these searches: only the evaluation could tell its searches apart.)
+TEST(Uci, TheNetPlaysByDefaultAndALevelPlaysTheTaperedEvaluation) {
+  const int level_elo = 2000;
+  ASSERT_GT(level_elo, STRENGTH_ERROR_FREE_ELO);
+  const std::string level = "setoption name UCI_LimitStrength value true\nsetoption name UCI_Elo value " +
+                            std::to_string(level_elo) + "\n";
+  enum { DEFAULT, TAPERED, NET, LEVEL, LEVEL_OFF, LEVEL_BEFORE_NET, TOP_RATING, STEPS };
+  const std::vector<std::string> steps = {"",
+                                          "setoption name TournamentEval value tapered\n",
+                                          "setoption name TournamentEval value nnue\n",
+                                          level,
+                                          "setoption name UCI_LimitStrength value false\n",
+                                          level + "setoption name TournamentEval value tapered\n"
+                                                  "setoption name TournamentEval value nnue\n",
+                                          "setoption name UCI_Elo value " + std::to_string(STRENGTH_MAX_ELO) + "\n"};
+  ASSERT_EQ(steps.size(), static_cast<size_t>(STEPS));
+  std::string output;
+  const std::vector<std::string> searches = SearchesAfter(steps, &output);
+  ASSERT_EQ(searches.size(), static_cast<size_t>(STEPS)) << output;
+  EXPECT_NE(output.find("\ninfo string evaluation nnue, built-in net varnholt-"), std::string::npos) << output;
+  EXPECT_NE(output.find("option name TournamentEval type combo default nnue var classic var tapered var nnue\n"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(LinesStartingWith(searches[DEFAULT], "info depth ").size(), 6u) << output;
+  EXPECT_NE(searches[DEFAULT], searches[TAPERED]);
+  EXPECT_EQ(searches[DEFAULT], searches[NET]);
+  EXPECT_EQ(searches[LEVEL], searches[TAPERED]);
+  EXPECT_EQ(searches[LEVEL_OFF], searches[NET]);
+  EXPECT_EQ(searches[LEVEL_BEFORE_NET], searches[TAPERED]);
+  EXPECT_EQ(searches[TOP_RATING], searches[NET]);
+  for (long long nodes : LastNodesOfEachSearch(output)) EXPECT_LT(nodes, BudgetAt(level_elo) / 4) << output;
+}
+
 // The net: EvalFile loads a net file and refuses one that is missing, cut
 // short or not a net, naming the file and the reason and keeping the net
 // in use; the built-in net's name, which the listing shows as the default,

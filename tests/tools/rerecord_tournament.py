@@ -2,8 +2,9 @@
 """Re-records the figures a change of the tournament search moves.
 
 A change of the tournament search's behaviour moves its node counts: the
-two depth-6 signature tables, the bench count and the golden transcripts
-that show tournament searches. This runs the program as the tests do and
+two depth-6 signature tables, the bench counts and the golden transcripts
+that show tournament searches. A new built-in net moves the net's bench
+count and the UCI transcripts, whose searches use the net by default. This runs the program as the tests do and
 writes the new figures into the tables and the bench file; the transcripts
 are re-recorded by the tests themselves (UPDATE_GOLDEN=1). Read the diff
 before committing it: only the figures the change meant to move may move.
@@ -67,13 +68,18 @@ def rerecord_table(program, name, ini):
 
 
 def rerecord_bench(program):
-    out = subprocess.run([program, "bench"], cwd=tempfile.gettempdir(), capture_output=True,
-                         text=True, timeout=600).stdout
-    count = out.strip().splitlines()[-1].split()[0]
+    """Each row "<evaluation> <nodes>" gets the count of `bench <evaluation>`."""
     path = os.path.join(DATA, "bench_nodes.txt")
-    lines = open(path).read().splitlines()
-    lines = [l for l in lines if l.startswith("#")] + [count]
-    open(path, "w").write("\n".join(lines) + "\n")
+    rows = []
+    for row in open(path).read().splitlines():
+        if not row or row.startswith("#"):
+            rows.append(row)
+            continue
+        eval_name = row.split()[0]
+        out = subprocess.run([program, "bench", eval_name], cwd=tempfile.gettempdir(), capture_output=True,
+                             text=True, timeout=600).stdout
+        rows.append("%s %s" % (eval_name, out.strip().splitlines()[-1].split()[0]))
+    open(path, "w").write("\n".join(rows) + "\n")
 
 
 def main():
