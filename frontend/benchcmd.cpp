@@ -1,7 +1,6 @@
 #include "frontend/benchcmd.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "board/board.h"
 #include "board/keys.h"
@@ -40,13 +39,7 @@ static constexpr int BENCH_POSITION_COUNT = sizeof BENCH_POSITIONS / sizeof BENC
 // The bench's evaluation when none is named: the one the engine plays with.
 static constexpr int BENCH_DEFAULT_EVAL = EVAL_NNUE;
 
-int BenchEvaluation(const char* name) {
-  if (name == nullptr) return BENCH_DEFAULT_EVAL;
-  if (std::strcmp(name, "classic") == 0) return EVAL_CLASSIC;
-  if (std::strcmp(name, "tapered") == 0) return EVAL_TAPERED;
-  if (std::strcmp(name, "nnue") == 0) return EVAL_NNUE;
-  return -1;
-}
+int BenchEvaluation(const char* name) { return name == nullptr ? BENCH_DEFAULT_EVAL : EvaluationNamed(name); }
 
 static void SetUpEngine(int eval) {
   ResizeTable(BENCH_HASH_MB);

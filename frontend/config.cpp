@@ -45,13 +45,10 @@ static void SetSearchMode(const char* value, int use_default) {
 // tapered one or the net is named.
 static void SetTournamentEval(const char* value, int use_default) {
   full_strength_eval = EVAL_CLASSIC;
-  if (use_default || std::strcmp(value, "classic") == 0) return;
-  if (std::strcmp(value, "tapered") == 0) {
-    full_strength_eval = EVAL_TAPERED;
-    return;
-  }
-  if (std::strcmp(value, "nnue") == 0) {
-    full_strength_eval = EVAL_NNUE;
+  if (use_default) return;
+  int eval = EvaluationNamed(value);
+  if (eval >= 0) {
+    full_strength_eval = eval;
     return;
   }
   std::printf("Unknown TOURNAMENT_EVAL %s - using the classic evaluation.\n", value);

@@ -171,8 +171,6 @@ static void SetTournamentEval(const UciOption& option, const char* value) {
 // A combo stores the index of its word.
 static_assert(SEARCH_CLASSIC == 0 && SEARCH_TOURNAMENT == 1);
 static const char* const SEARCH_MODE_NAMES[] = {"classic", "tournament", nullptr};
-static_assert(EVAL_CLASSIC == 0 && EVAL_TAPERED == 1 && EVAL_NNUE == 2);
-static const char* const TOURNAMENT_EVAL_NAMES[] = {"classic", "tapered", "nnue", nullptr};
 
 static const char* EvalFileText() { return NetFileName(); }
 
@@ -203,7 +201,7 @@ const UciOption uci_options[] = {
     {.name = "BookFile", .type = UCI_STRING, .text = BookFileText, .set = SetBookFile},
     {.name = "Clear Hash", .type = UCI_BUTTON, .set = PressClearHash},
     {.name = "SearchMode", .type = UCI_COMBO, .value = &search_mode, .choices = SEARCH_MODE_NAMES},
-    {.name = "TournamentEval", .type = UCI_COMBO, .value = &full_strength_eval, .choices = TOURNAMENT_EVAL_NAMES,
+    {.name = "TournamentEval", .type = UCI_COMBO, .value = &full_strength_eval, .choices = EVAL_NAMES,
      .set = SetTournamentEval},
     {.name = "EvalFile", .type = UCI_STRING, .text = EvalFileText, .set = SetEvalFile},
     {.name = "Ponder", .type = UCI_CHECK, .value = &uci_ponder},

@@ -24,7 +24,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -308,13 +307,10 @@ static bool ParseArguments(int argc, char** argv, Settings* settings) {
     } else if (flag == "--book") {
       settings->book = value;
     } else if (flag == "--eval") {
-      if (std::strcmp(value, "tapered") == 0) {
-        settings->eval = EVAL_TAPERED;
-      } else if (std::strcmp(value, "nnue") == 0) {
-        settings->eval = EVAL_NNUE;
-      } else {
-        return false;
-      }
+      // The net learns from the evaluations the tournament search plays
+      // its games with, never the classical one.
+      settings->eval = EvaluationNamed(value);
+      if (settings->eval != EVAL_TAPERED && settings->eval != EVAL_NNUE) return false;
     } else if (!numeric || number < 0) {
       return false;
     } else if (flag == "--positions" && number > 0) {

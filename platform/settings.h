@@ -35,4 +35,10 @@ extern int search_mode;
 constexpr int EVAL_CLASSIC = 0;
 constexpr int EVAL_TAPERED = 1;
 constexpr int EVAL_NNUE = 2;
+constexpr int EVAL_COUNT = 3;
 extern int tournament_eval;
+// Their names wherever a person or a file names one (INI files, UCI, bench,
+// tools), by number, ending in a null; EvaluationNamed reads one back, -1
+// for a name that is none of them.
+extern const char* const EVAL_NAMES[EVAL_COUNT + 1];
+int EvaluationNamed(const char* name);

@@ -13,6 +13,21 @@
 #include "search/strength.h"
 #include "position_helpers.h"
 
+// A file of this name in the temporary folder, this process's own.
+static std::string TemporaryIniPath(const std::string& name) {
+  return (std::filesystem::temp_directory_path() / ("varnholt-" + name + "-" + std::to_string(getpid()))).string();
+}
+
+// Writes the text as the INI file at `path` and reads it; what the reader
+// printed.
+static std::string ReadIniText(const std::string& path, const char* text) {
+  {
+    std::ofstream out(path);
+    out << text;
+  }
+  return Captured([&] { ReadIniFile(path.c_str()); });
+}
+
 TEST(IniFile, AKeyItLacksTakesItsDefault) {
   struct Case {
     const char* text;
@@ -29,17 +44,12 @@ TEST(IniFile, AKeyItLacksTakesItsDefault) {
        "mine.vbk"},
       {"#TRANSPOSITION_TABLE_MEMORY_MB many\n", TT_DEFAULT_MB, DEFAULT_BOOK_FILENAME},
   };
-  const std::string path =
-      (std::filesystem::temp_directory_path() / ("varnholt-ini-" + std::to_string(getpid()))).string();
+  const std::string path = TemporaryIniPath("ini");
   for (const Case& c : cases) {
-    {
-      std::ofstream out(path);
-      out << c.text;
-    }
     // Values a previous read left behind must not survive.
     tt_size_mb = 99;
     std::snprintf(book_filename, sizeof book_filename, "%s", "stale.vbk");
-    Captured([&] { ReadIniFile(path.c_str()); });
+    ReadIniText(path, c.text);
     EXPECT_EQ(tt_size_mb, c.table_mb) << c.text;
     EXPECT_STREQ(book_filename, c.book) << c.text;
   }
@@ -65,16 +75,11 @@ TEST(IniFile, StrengthEloSetsALevelForTheTournamentSearch) {
       {"#STRENGTH_ELO 1500x\n", 0, STRENGTH_MAX_ELO, SEARCH_CLASSIC, true},
       {"#SEARCH_MODE tournament\n", 0, STRENGTH_MAX_ELO, SEARCH_TOURNAMENT, false},
   };
-  const std::string path =
-      (std::filesystem::temp_directory_path() / ("varnholt-ini-level-" + std::to_string(getpid()))).string();
+  const std::string path = TemporaryIniPath("ini-level");
   for (const Case& c : cases) {
-    {
-      std::ofstream out(path);
-      out << c.text;
-    }
     strength_limited = 1;
     strength_elo = STRENGTH_MIN_ELO + 1;
-    std::string printed = Captured([&] { ReadIniFile(path.c_str()); });
+    std::string printed = ReadIniText(path, c.text);
     EXPECT_EQ(strength_limited, c.limited) << c.text;
     EXPECT_EQ(strength_elo, c.elo) << c.text;
     EXPECT_EQ(search_mode, c.mode) << c.text;
@@ -104,17 +109,12 @@ TEST(IniFile, TournamentEvalAndALevelChooseTheEvaluation) {
       {"#TOURNAMENT_EVAL nnue\n#STRENGTH_ELO 2250\n", EVAL_NNUE, EVAL_NNUE},
       {"#TOURNAMENT_EVAL nnue\n#STRENGTH_ELO strong\n", EVAL_NNUE, EVAL_NNUE},
   };
-  const std::string path =
-      (std::filesystem::temp_directory_path() / ("varnholt-ini-eval-" + std::to_string(getpid()))).string();
+  const std::string path = TemporaryIniPath("ini-eval");
   for (const Case& c : cases) {
-    {
-      std::ofstream out(path);
-      out << c.text;
-    }
     // What a previous read chose must not survive.
     full_strength_eval = EVAL_TAPERED;
     tournament_eval = EVAL_NNUE;
-    Captured([&] { ReadIniFile(path.c_str()); });
+    ReadIniText(path, c.text);
     EXPECT_EQ(full_strength_eval, c.chosen) << c.text;
     EXPECT_EQ(tournament_eval, c.plays) << c.text;
   }
@@ -132,7 +132,6 @@ TEST(IniFile, ShippedFilePlaysTheTournamentSearchWithTheNet) {
   EXPECT_EQ(tournament_eval, EVAL_NNUE);
   EXPECT_EQ(strength_limited, 0);
   // Its table size would stay chosen for the tests that share the process.
-  const std::string missing =
-      (std::filesystem::temp_directory_path() / ("varnholt-no-ini-" + std::to_string(getpid()))).string();
+  const std::string missing = TemporaryIniPath("no-ini");
   Captured([&] { ReadIniFile(missing.c_str()); });
 }
