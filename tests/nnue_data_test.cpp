@@ -247,3 +247,31 @@ TEST(NnueData, GeneratorKeepsQuietPositionsOnceAndGoesOn) {
   EXPECT_GT(results[RESULT_WHITE_WON] + results[RESULT_BLACK_WON], 0);
   fs::remove_all(dir);
 }
+
+// The generator's games are played and scored by the evaluation it is told:
+// the tapered one unless told, the same games when it is named, other games
+// with the net; the classical evaluation and unknown names are refused.
+TEST(NnueData, GeneratorPlaysWithTheEvaluationItIsTold) {
+  const fs::path dir = FreshFolder("datagen-eval");
+  const std::string book = std::string(VARNHOLT_SOURCE_DIR) + "/run/varnholt.vbk";
+  auto run = [&](const std::string& name, const std::string& eval_flag) {
+    const std::string command = std::string(VARNHOLT_NNUE_DATAGEN_BINARY) + " --out " + (dir / name).string() +
+                                " --jobs 1 --nodes 300 --positions 150 --seed 9 --book " + book + eval_flag +
+                                " >/dev/null 2>&1";
+    int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  auto bytes = [&](const std::string& name) {
+    std::ifstream in(dir / name / "data-1.bin", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  ASSERT_EQ(run("unnamed", ""), 0);
+  ASSERT_EQ(run("tapered", " --eval tapered"), 0);
+  ASSERT_EQ(run("net", " --eval nnue"), 0);
+  ASSERT_GT(bytes("unnamed").size(), PACKED_RECORD_BYTES * 100u);
+  EXPECT_EQ(bytes("unnamed"), bytes("tapered"));
+  EXPECT_NE(bytes("unnamed"), bytes("net"));
+  for (const char* refused : {" --eval classic", " --eval fast", " --eval"})
+    EXPECT_EQ(run("refused", refused), 2) << refused;
+  fs::remove_all(dir);
+}
