@@ -212,7 +212,18 @@ static inline bool HasPieces(int color) {
   return (own[KNIGHT] | own[BISHOP] | own[ROOK] | own[QUEEN]) != 0;
 }
 
+// The slot a node reads its countermove by was written by the move that
+// reached it (a passed turn writes none): a move made without writing it
+// would leave the node an earlier line's move.
+static inline bool SlotFollowsLastMove() {
+  if (ply == 0) return true;
+  const Move last = undo_stack[hply - 1].move;
+  const int slot = this_thread.piece_to_at[ply - 1];
+  return last.id == 0 ? slot == NO_PIECE_TO : slot != NO_PIECE_TO && slot % SQUARE_COUNT == last.to;
+}
+
 static inline MoveContext ContextHere() {
+  CHECK_INVARIANT(SlotFollowsLastMove(), "tournament search");
   MoveContext c;
   c.side = side;
   c.previous = ply >= 1 ? this_thread.piece_to_at[ply - 1] : NO_PIECE_TO;
@@ -281,7 +292,7 @@ static int QuietChecks(int alpha, int beta, int best) {
   for (int i = ply_first[ply]; i < ply_end[ply]; ++i) {
     Move move = move_list[i].move;
     if (!IsQuiet(move) || (move.bits & MOVE_CASTLE) || !MightGiveCheck(move)) continue;
-    if (!MakeCountedMove(move)) continue;
+    if (!MakeLineMove(move)) continue;
     if (!InCheck(side)) {
       TakeBack();
       continue;
@@ -363,7 +374,7 @@ static int Quiesce(int alpha, int beta, bool checks) {
     // winning its victim with a margin to spare.
     if (!in_check && !(move.bits & MOVE_PROMOTION) && stand_pat + exchange_value[VictimOf(move)] + DELTA_MARGIN <= alpha)
       continue;
-    if (!MakeCountedMove(move)) continue;
+    if (!MakeLineMove(move)) continue;
     int score = -Quiesce(-beta, -alpha, false);
     TakeBack();
     if (score > best) {

@@ -177,7 +177,7 @@ TEST(SearchLines, XboardHintIsNeverALevelsChoice) {
       if (line.rfind("Hint: ", 0) == 0) found.push_back(line);
     return found;
   };
-  std::vector<std::string> full = hints("#SEARCH_MODE tournament\n");
+  std::vector<std::string> full = hints("#SEARCH_MODE tournament\n#TOURNAMENT_EVAL tapered\n");
   ASSERT_EQ(full.size(), fens.size());
   EXPECT_EQ(hints("#STRENGTH_ELO 1350\n"), full);
 }

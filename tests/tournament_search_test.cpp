@@ -300,8 +300,8 @@ TEST(TournamentSearch, ProbCutTakesOnlyCapturesThatWinByTheMargin) {
     search_mode = SEARCH_TOURNAMENT;
     ReadyForRootSearch();
     // One ply below the root, as the search runs it.
-    MakeNullMove();
-    MakeNullMove();
+    MakeLineNullMove();
+    MakeLineNullMove();
     int score = 0;
     const int beta = Evaluate();
     EXPECT_EQ(ProbCutRefutesHere(8, beta, &score), c.cuts) << c.fen;
