@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/uciinput.h"
 #include "search/deeptable.h"
+#include "search/nodeshare.h"
 #include "search/report.h"
 #include "search/rootmoves.h"
 #include "search/search.h"
@@ -133,10 +134,14 @@ static void ReportIteration(int output_mode, int depth, int score, Totals* total
   qnodes = 0;
 }
 
-static bool TimeForAnotherIteration() {
+// The aim is stretched while the search doubts its best move and shrunk
+// once it hardly does; the limit stays where the clock put it. A level's
+// time is left as it was measured.
+static bool TimeForAnotherIteration(int depth) {
   if (time_target_ms <= 0 || search_pondering) return true;
   uint32_t elapsed = CurrentTimeMs() - clock_start_time;
-  return elapsed < NEXT_ITERATION_SHARE * time_target_ms;
+  double scale = StrengthActive() ? 1.0 : AimScaleByNodeShare(pv[0][0], depth);
+  return elapsed < NEXT_ITERATION_SHARE * time_target_ms * scale;
 }
 
 static bool MateFound(int score) {
@@ -246,7 +251,7 @@ static void Deepen(int output_mode, int last_depth, Totals* totals) {
       ReportIteration(output_mode, depth, score, totals);
     }
     if (MateFound(score)) break;
-    if (search_mode == SEARCH_TOURNAMENT && !TimeForAnotherIteration()) break;
+    if (search_mode == SEARCH_TOURNAMENT && !TimeForAnotherIteration(depth)) break;
     if (budget > 0 && nodes_before_iteration >= NEXT_ITERATION_SHARE * budget) break;
   }
   StopHelpers();

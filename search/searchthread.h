@@ -40,6 +40,13 @@ struct SearchThread {
   // afresh by each iteration and each child's from its parent by the move
   // (or copied, for a passed turn): used only when the net evaluates.
   NetAccumulator accumulators[MAX_PLY + 1];
+
+  // Reset by each search: the nodes searched under each root move, by its
+  // squares, over all its iterations, and their sum (search/nodeshare.h).
+  // Only the calling thread's decide; a helper's root sees other moves
+  // first and would tell of its own order.
+  long long root_move_nodes[SQUARE_COUNT * SQUARE_COUNT];
+  long long root_nodes_counted;
 };
 
 extern constinit thread_local SearchThread this_thread;

@@ -11,6 +11,7 @@
 #include "board/board.h"
 #include "board/position.h"
 #include "search/limits.h"
+#include "search/nodeshare.h"
 #include "search/poll.h"
 #include "search/history.h"
 #include "search/rootmoves.h"
@@ -87,6 +88,7 @@ static void TakeRoot() {
 static void RunHelper(int index) {
   TakeRoot();
   AgeMoveHistory();
+  ClearRootMoveNodes();
   if (helper_start_hook != nullptr) helper_start_hook(index);
   this_thread.nodes_done = 0;
   nodes = 0;

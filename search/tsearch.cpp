@@ -20,6 +20,7 @@
 #include "search/history.h"
 #include "search/movepicker.h"
 #include "search/report.h"
+#include "search/nodeshare.h"
 #include "search/rootmoves.h"
 #include "search/search.h"
 #include "search/searchthread.h"
@@ -94,6 +95,7 @@ void PrepareTournamentSearch() {
   AgeMoveHistory();
   pruning = mate_search_moves == 0;
   AgeDeepTable();
+  ClearRootMoveNodes();
 }
 
 void UnwindSearch() {
@@ -534,6 +536,7 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
   MovePicker picker;
   StartMainPicker(&picker, table.move, context);
   const int original_alpha = alpha;
+  const bool at_root = ply == 0;
   int best_score = -INFINITE_SCORE;
   Move best_move = NO_MOVE;
   int legal = 0;
@@ -561,6 +564,8 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
     // move.
     const bool loses_exchange = move_prunable && depth <= SEE_PRUNE_DEPTH && picker.stage == STAGE_BAD_CAPTURES &&
                                 CaptureLosesTooMuch(move, depth);
+    // The root's counts of each move's nodes, for the clock.
+    const int nodes_before = at_root ? nodes + qnodes : 0;
     if (!MakeLineMove(move)) continue;
     ++legal;
     if (ply == 1 && report_root_moves) NoteRootMove(move);
@@ -589,6 +594,7 @@ static int Search(int depth, int alpha, int beta, bool allow_null) {
       if (score > alpha && score < beta) score = -Search(depth - 1, -beta, -alpha, true);
     }
     TakeBack();
+    if (at_root) CountRootMoveNodes(move, nodes + qnodes - nodes_before);
 
     // Step 13. The best move so far; a quiet move that refutes the node
     // becomes a killer and the countermove, and gains history over the

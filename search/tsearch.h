@@ -9,8 +9,8 @@
 #include "search/history.h"
 
 // Forgets the killer moves of the previous search, halves its move history
-// and ages the table's entries; called once per search before the first
-// iteration.
+// and ages the table's entries, and clears the root's counts of each
+// move's nodes; called once per search before the first iteration.
 void PrepareTournamentSearch();
 // One iteration from the root with the window (alpha, beta): returns the
 // score and leaves the line in pv[0]. A root move that raises alpha enters
