@@ -34,7 +34,8 @@ TUNE_VALIDATE ?=
 # once, until NNUE_DIR/data-*.bin hold NNUE_POSITIONS quiet positions; run
 # again with the same settings, it goes on where it stopped. NNUE_EVAL=nnue
 # has the built-in net play and score the games instead of the tapered
-# evaluation (the second data set: NNUE_DIR=cache/nnue2 NNUE_SEED=2).
+# evaluation (the second data set, the fifth net's games: NNUE_DIR=cache/nnue2
+# NNUE_SEED=2; the third, the eighth net's: NNUE_DIR=cache/nnue3 NNUE_SEED=3).
 NNUE_DIR ?= cache/nnue
 NNUE_EVAL ?= tapered
 NNUE_POSITIONS ?= 100000000
