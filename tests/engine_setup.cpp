@@ -8,6 +8,8 @@
 
 #include "board/board.h"
 #include "board/keys.h"
+#include "platform/settings.h"
+#include "search/limits.h"
 #include "search/newgame.h"
 #include "search/ttable.h"
 
@@ -31,4 +33,13 @@ void LoadFenText(const std::string& fen) {
   }
   LoadFEN(path.c_str());
   std::remove(path.c_str());
+}
+
+void ReadyTournamentSearchToDepth(const std::string& fen, int depth) {
+  InitEngineForTests();
+  LoadFenText(fen);
+  search_mode = SEARCH_TOURNAMENT;
+  max_depth = depth;
+  time_limit_ms = 1000000000;
+  time_target_ms = 0;
 }

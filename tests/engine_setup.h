@@ -7,3 +7,6 @@
 void InitEngineForTests();
 // Writes `fen` to a temporary file and loads it with LoadFEN.
 void LoadFenText(const std::string& fen);
+// A fresh engine at `fen`, set for a tournament search to `depth` with no
+// clock (for SearchBestMove, which the caller runs with its output).
+void ReadyTournamentSearchToDepth(const std::string& fen, int depth);

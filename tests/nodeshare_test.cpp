@@ -51,12 +51,7 @@ namespace {
 // A fixed-depth tournament search of `fen` on one thread, through the
 // driver, without a clock.
 Move SearchToDepth(const char* fen, int depth) {
-  InitEngineForTests();
-  LoadFenText(fen);
-  search_mode = SEARCH_TOURNAMENT;
-  max_depth = depth;
-  time_limit_ms = 1000000000;
-  time_target_ms = 0;
+  ReadyTournamentSearchToDepth(fen, depth);
   Captured([] { SearchBestMove(OUTPUT_SILENT); });
   return pv[0][0];
 }

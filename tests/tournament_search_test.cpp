@@ -69,12 +69,7 @@ struct Outcome {
 constexpr int XBOARD_MATE = 100000;
 
 static Outcome Think(const char* fen, int depth) {
-  InitEngineForTests();
-  LoadFenText(fen);
-  search_mode = SEARCH_TOURNAMENT;
-  max_depth = depth;
-  time_limit_ms = 1000000000;
-  time_target_ms = 0;
+  ReadyTournamentSearchToDepth(fen, depth);
   std::string out = Captured([] { SearchBestMove(OUTPUT_XBOARD); });
   Outcome o{pv[0][0], 0};
   std::istringstream lines(out);
